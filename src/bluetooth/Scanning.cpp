@@ -1,0 +1,109 @@
+#include <algorithm>
+
+#include "bluetooth/DeviceKinds.h"
+#include "engine/Core.h"
+
+namespace varnel {
+
+void Core::updateScanning() {
+    if (!cm_ || !bluetoothOn_) return;
+    bool unlinked = false;
+    for (const auto& device : activeDevices()) {
+        auto it = live_.find(device.id);
+        if (it == live_.end() || !it->second.peripheral ||
+            it->second.peripheral->state() != PeripheralState::connected) {
+            unlinked = true;
+            break;
+        }
+    }
+    bool wanted = (watching() || wantsDiscovery_) &&
+                  (!lowPowerActive_ || learn_ || wantsDiscovery_ || (watching() && unlinked));
+    if (wanted && !cm_->isScanning()) {
+        cm_->scan();
+        log("Scanning on");
+    } else if (!wanted && cm_->isScanning()) {
+        cm_->stopScan();
+        log("Scanning off");
+    }
+}
+
+void Core::centralDidUpdateState(Central& central) {
+    const int state = central.state();
+    const bool poweredOn = state == centralPoweredOn;
+    if (poweredOn != bluetoothOn_)
+        log(std::string("Bluetooth ") + (poweredOn ? "on" : "off") + " (state " + std::to_string(state) + ")");
+    const bool wasOn = bluetoothOn_;
+    bluetoothOn_ = poweredOn;
+    published();
+
+    if (!poweredOn) {
+        resetFar();
+        if (wasOn && settings_.enabled && settings_.lockOnBluetoothOff() && !activeDevices().empty()) {
+            later(3.0, [this] {
+                if (bluetoothOn_ || !settings_.enabled || !settings_.lockOnBluetoothOff() || screenLocked_ || asleep_)
+                    return;
+                int stateNow = cm_ ? cm_->state() : 0;
+                lockMac("Bluetooth turned off (state " + std::to_string(stateNow) + ")");
+            });
+        }
+        return;
+    }
+
+    updateScanning();
+    warmupUntil_ = now() + 6;
+    for (const auto& device : allowedDevices()) {
+        if (!bluetoothOn_ || !cm_) break;
+        auto found = cm_->retrievePeripherals({device.id});
+        if (found.empty()) continue;
+        PeripheralRef peripheral = found.front();
+        peripheral->setDelegate(this);
+        auto it = live_.find(device.id);
+        if (it != live_.end()) it->second.peripheral = peripheral;
+        if (peripheral->state() == PeripheralState::disconnected && (settings_.enabled || learn_)) {
+            if (it != live_.end()) it->second.connectingSince = now();
+            cm_->connect(peripheral);
+        }
+    }
+    published();
+}
+
+void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad, int rssi) {
+    ++rawSeen_;
+    const Uuid id = p->identifier();
+    if (auto it = live_.find(id); it != live_.end()) {
+        record(id, rssi, true);
+        if (!it->second.peripheral) connect(id);
+    }
+
+    std::optional<std::string> name = p->name();
+    if (!name) name = ad.localName;
+    if (!name || name->empty() || rssi >= 0) return;
+
+    const auto& data = ad.manufacturerData;
+    bool isApple = data && data->size() >= 2 && (*data)[0] == 0x4C && (*data)[1] == 0x00;
+    auto existing = discovered_.find(id);
+    if (!isApple && existing != discovered_.end()) isApple = existing->second.isApple;
+    Discovered candidate{id, *name, rssi, now(), guessKind(*name), isApple};
+    if (existing != discovered_.end()) existing->second = std::move(candidate);
+    else discovered_.emplace(id, std::move(candidate));
+    published();
+
+    for (std::size_t i = 0; i < settings_.devices.size(); ++i) {
+        if (settings_.devices[i].id != id) continue;
+        if (settings_.devices[i].name != *name) changeSettings([&](Settings& s) { s.devices[i].name = *name; });
+        break;
+    }
+}
+
+std::vector<Discovered> Core::nearbyCandidates() const {
+    const Instant t = now();
+    std::vector<Discovered> list;
+    for (const auto& [id, candidate] : discovered_) {
+        if (!candidate.isApple || candidate.kind == DeviceKind::mac || watchedDevice(id)) continue;
+        if (t - candidate.lastSeen < 30.0) list.push_back(candidate);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Discovered& a, const Discovered& b) { return a.rssi > b.rssi; });
+    return list;
+}
+
+} // namespace varnel

@@ -1,0 +1,158 @@
+#include "engine/Core.h"
+
+#include <algorithm>
+
+#include "model/SettingsStore.h"
+
+namespace varnel {
+namespace {
+
+bool hasArgument(const std::vector<std::string>& args, const std::string& wanted) {
+    return std::find(args.begin(), args.end(), wanted) != args.end();
+}
+
+} // namespace
+
+Core::Core(Platform platform)
+    : platform_(std::move(platform)), log_(platform_.clock, platform_.log, hasArgument(platform_.arguments, "--snapshot")),
+      demo_(hasArgument(platform_.arguments, "--snapshot")) {
+    startUp();
+}
+
+Core::~Core() = default;
+
+void Core::startUp() {
+    auto loaded = loadSettings(platform_.preferences, platform_.newId);
+    settings_ = std::move(loaded.settings);
+    migratedFromPellow_ = loaded.migratedFromPellow;
+    screenLocked_ = platform_.screen.isScreenLocked();
+    openAtLogin_ = platform_.login.agentEnabled();
+    warmupUntil_ = now() + 6;
+
+    // A record without locations would leave no current location; give it what a first start gets.
+    if (settings_.modes.empty()) {
+        settings_.modes = Settings::legacyPresets(platform_.newId);
+        settings_.locationsVersion.reset();
+    }
+    const auto& modes = settings_.modes;
+    bool selectionValid = settings_.selectedMode && std::any_of(modes.begin(), modes.end(), [&](const LockMode& m) {
+                              return m.id == *settings_.selectedMode;
+                          });
+    if (!selectionValid) changeSettings([](Settings& s) { s.selectedMode = s.modes.front().id; });
+    migrateToLocations();
+    rollLockDay();
+    for (const auto& device : settings_.devices) live_[device.id].trackedSince = now();
+    published();
+    restartIfReplaced();
+
+    if (!demo_) cm_ = platform_.makeCentral(*this);
+
+    std::weak_ptr<int> alive = alive_;
+    auto weakly = [this, alive](void (Core::*handler)()) {
+        return [this, alive, handler] {
+            if (alive.lock()) (this->*handler)();
+        };
+    };
+    platform_.screen.subscribe(
+        {weakly(&Core::didLock), weakly(&Core::didUnlock), weakly(&Core::willSleep), weakly(&Core::didWake)});
+    platform_.power.subscribe(weakly(&Core::refreshPowerMode));
+    platform_.queue.every(1.0, weakly(&Core::tick));
+    timerStarted_ = true;
+
+    if (!demo_) {
+        const LockMode& current = mode();
+        log(std::string("Varnel started (") + (platform_.login.runningUnderAgent() ? "agent" : "manual") +
+            "), location " + current.name + " " + current.summary() + ", " +
+            std::to_string(settings_.devices.size()) + " device(s)");
+        if (migratedFromPellow_)
+            log("Carried over " + std::to_string(settings_.devices.size()) + " device(s) and " +
+                std::to_string(settings_.modes.size()) + " mode(s) from Pellow");
+        openAtLogin_ = platform_.login.agentEnabled();
+        published();
+    }
+}
+
+void Core::setSettings(Settings settings) {
+    settings_ = std::move(settings);
+    if (!demo_) saveSettings(platform_.preferences, settings_);
+    published();
+}
+
+void Core::setLearn(std::optional<LearnSession> session) {
+    learn_ = std::move(session);
+    published();
+    updateScanning();
+}
+
+void Core::setWantsDiscovery(bool wants) {
+    wantsDiscovery_ = wants;
+    published();
+    updateScanning();
+}
+
+void Core::later(double seconds, std::function<void()> work) {
+    std::weak_ptr<int> alive = alive_;
+    platform_.queue.after(seconds, [alive, work = std::move(work)] {
+        if (alive.lock()) work();
+    });
+}
+
+const TrackedDevice* Core::watchedDevice(const Uuid& id) const {
+    for (const auto& d : settings_.devices)
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+std::string Core::labelOrUnknown(const Uuid& id) const {
+    const TrackedDevice* d = watchedDevice(id);
+    return d ? d->label() : "?";
+}
+
+const LockMode& Core::mode() const {
+    const auto& modes = settings_.modes;
+    if (settings_.selectedMode)
+        for (const auto& m : modes)
+            if (m.id == *settings_.selectedMode) return m;
+    return modes.front();
+}
+
+void Core::migrateToLocations() {
+    if (settings_.locationsVersion == 1) {
+        for (std::size_t i = 0; i < settings_.modes.size(); ++i) {
+            std::string icon = settings_.modes[i].icon.value_or("");
+            if (std::find(LockMode::fixedIcons.begin(), LockMode::fixedIcons.end(), icon) !=
+                LockMode::fixedIcons.end())
+                changeSettings([i](Settings& s) { s.modes[i].builtIn = true; });
+        }
+        changeSettings([](Settings& s) { s.locationsVersion = 2; });
+    }
+    if (!settings_.locationsVersion) {
+        LockMode taken = mode();
+        auto presets = LockMode::defaults(taken.threshold, taken.delay, platform_.newId);
+        if (settings_.learnedThreshold == taken.threshold) presets.front().learned = taken.threshold;
+        changeSettings([&](Settings& s) { s.modes = presets; });
+        changeSettings([&](Settings& s) { s.selectedMode = presets.front().id; });
+        changeSettings([](Settings& s) { s.locationsVersion = 2; });
+        log("Modes replaced by Locations; Office starts at " + taken.summary());
+    }
+}
+
+void Core::rollLockDay() {
+    std::string today = formatLocal(now(), "yyyy-MM-dd");
+    if (settings_.lockDay == today) return;
+    changeSettings([&](Settings& s) { s.lockDay = today; });
+    changeSettings([](Settings& s) { s.lockCount = 0; });
+}
+
+void Core::restartIfReplaced() {
+    // Self-replacement needs the process facilities of the login agent; until then a running copy
+    // never replaces itself.
+}
+
+void Core::setOpenAtLogin(bool on) {
+    (void)on;
+    openAtLogin_ = platform_.login.agentEnabled();
+    published();
+}
+
+} // namespace varnel

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bluetooth/Central.h"
+#include "engine/Platform.h"
+#include "learning/LearnSession.h"
+#include "model/Records.h"
+#include "services/ActivityLog.h"
+
+namespace varnel {
+
+struct Sample {
+    Instant at;
+    int dbm = 0;
+    bool operator==(const Sample&) const = default;
+};
+
+// What the engine knows right now about one watched device.
+struct Live {
+    std::deque<Sample> samples;
+    bool far = false;
+    std::optional<Instant> farSince;
+    bool armed = false;
+    Instant trackedSince;
+    PeripheralRef peripheral;
+    std::optional<Sample> lastSample;
+    std::optional<Instant> connectingSince;
+    int adCount = 0;
+    int readCount = 0;
+};
+
+// One nearby candidate device.
+struct Discovered {
+    Uuid id;
+    std::string name;
+    int rssi = 0;
+    Instant lastSeen;
+    DeviceKind kind = DeviceKind::other;
+    bool isApple = false;
+    bool operator==(const Discovered&) const = default;
+};
+
+// What one watched device is doing.
+struct DeviceStatus {
+    enum Case { leaving, measuring, nearby, away, paused, notFound, off };
+    Case value = measuring;
+    int secondsLeft = 0; // leaving only
+
+    std::string label() const;
+    bool operator==(const DeviceStatus& o) const {
+        return value == o.value && (value != leaving || secondsLeft == o.secondsLeft);
+    }
+};
+
+// The overall protection state.
+enum class Shield { covered, checking, lockingSoon, notProtected, off };
+std::string_view shieldWord(Shield shield);
+
+// "Very close", "Nearby" or "Far" for a signal strength.
+std::string closeness(int dbm);
+
+inline constexpr double noSignalGrace = 30.0;
+inline constexpr int returnHysteresis = 5;
+
+// The engine: owns every piece of live state, runs the one-second tick, judges devices near or far and
+// locks the screen. Everything runs on the main loop. Its members are defined across the files of
+// engine/, bluetooth/ and learning/, one topic each.
+class Core : public CentralDelegate, public PeripheralDelegate {
+public:
+    static constexpr std::size_t historyLength = 300;
+    static constexpr int deviceLimit = 3;
+    static constexpr std::size_t maxLocations = 10;
+    static constexpr std::array<int, 7> lowPowerChoices = {2, 3, 5, 10, 15, 20, 30};
+
+    // Runs the start-up: loads and migrates the settings, creates the central, registers for the
+    // session and power notifications and starts the one-second timer.
+    explicit Core(Platform platform);
+    ~Core() override;
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // Published state. Every write notifies the observers.
+    void observe(std::function<void()> listener) { observers_.push_back(std::move(listener)); }
+    const Settings& settings() const { return settings_; }
+    const std::map<Uuid, Live>& live() const { return live_; }
+    const std::map<Uuid, Discovered>& discovered() const { return discovered_; }
+    bool bluetoothOn() const { return bluetoothOn_; }
+    bool screenLocked() const { return screenLocked_; }
+    long tickCount() const { return tickCount_; }
+    const std::map<Uuid, std::deque<std::optional<int>>>& history() const { return history_; }
+    const std::optional<LearnSession>& learn() const { return learn_; }
+    bool lowPowerActive() const { return lowPowerActive_; }
+    const std::optional<std::string>& updateAvailable() const { return updateAvailable_; }
+    bool wantsDiscovery() const { return wantsDiscovery_; }
+    void setWantsDiscovery(bool wants);
+    bool openAtLogin() const { return openAtLogin_; }
+    bool migratedFromPellow() const { return migratedFromPellow_; }
+    bool demo() const { return demo_; }
+    Instant warmupUntil() const { return warmupUntil_; }
+    bool asleep() const { return asleep_; }
+    long rawSeen() const { return rawSeen_; }
+    const std::optional<Instant>& lockedByUsAt() const { return lockedByUsAt_; }
+    Central* central() const { return cm_.get(); }
+
+    // The current location.
+    const LockMode& mode() const;
+
+    // Signal sampling.
+    void record(const Uuid& id, int dbm, bool ad);
+    std::optional<int> smoothed(const Uuid& id, Instant now) const;
+    std::optional<int> smoothed(const Uuid& id) const { return smoothed(id, now()); }
+    std::optional<int> displayRSSI(const Uuid& id) const;
+    int sampleEvery() const;
+    double smoothWindow() const;
+    void resetFar();
+
+    // Status answers.
+    bool watching() const { return settings_.enabled || learn_.has_value(); }
+    std::vector<TrackedDevice> allowedDevices() const;
+    bool isAllowed(const TrackedDevice& device) const;
+    std::vector<TrackedDevice> activeDevices() const;
+    DeviceStatus status(const TrackedDevice& device) const;
+    Shield shield() const;
+    std::string statusLine() const;
+    std::pair<std::string, std::string> statusParts() const;
+
+    // Locking and the session's events.
+    void lockMac(const std::string& reason);
+    void didLock();
+    void didUnlock();
+    void willSleep();
+    void didWake();
+
+    // Low power operation.
+    void refreshPowerMode();
+    void toggleLowPower();
+    void setLowPowerMode(LowPowerMode mode);
+    void setLowPowerEvery(int seconds);
+    bool macOnBattery() const;
+    bool macSavingPower() const;
+    bool lowPowerOverride() const { return lowPowerOverride_; }
+
+    // Locations, pause and protection.
+    void select(const LockMode& location);
+    void updateMode(std::optional<int> threshold, std::optional<int> delay);
+    bool canAddLocation() const { return settings_.modes.size() < maxLocations; }
+    void addLocation();
+    void renameLocation(const LockMode& location);
+    void deleteLocation(const LockMode& location);
+    void setEnabled(bool on);
+    void pause(double seconds);
+    void setLockOnBluetoothOff(bool on);
+
+    // Scanning and discovery.
+    void updateScanning();
+    std::vector<Discovered> nearbyCandidates() const;
+
+    // Device management.
+    void add(const Discovered& candidate);
+    void remove(const TrackedDevice& device);
+    void rename(const TrackedDevice& device);
+    void togglePause(const TrackedDevice& device);
+    bool canAddDevice() const { return settings_.devices.size() < std::size_t(deviceLimit); }
+
+    // Range learning.
+    void startLearning();
+    void recordLearning(Instant now);
+    void finishLearning();
+    void cancelLearning();
+    void applyLearned(int threshold);
+    void rearmAfterLearning();
+
+    // Start at login and self-replacement.
+    void setOpenAtLogin(bool on);
+    void restartIfReplaced();
+
+    // One line in the activity log.
+    void log(std::string_view message) { log_.log(message); }
+
+    // Bluetooth callbacks.
+    void centralDidUpdateState(Central& central) override;
+    void didDiscover(Central& central, const PeripheralRef& p, const Advertisement& ad, int rssi) override;
+    void didConnect(Central& central, const PeripheralRef& p) override;
+    void didDisconnect(Central& central, const PeripheralRef& p, const MaybeError& error) override;
+    void didFailToConnect(Central& central, const PeripheralRef& p, const MaybeError& error) override;
+    void didDiscoverServices(const PeripheralRef& p, const MaybeError& error) override;
+    void didDiscoverCharacteristics(const PeripheralRef& p, const GattService& service,
+                                    const MaybeError& error) override;
+    void didUpdateValue(const PeripheralRef& p, const GattCharacteristic& characteristic,
+                        const MaybeError& error) override;
+    void didReadRSSI(const PeripheralRef& p, int rssi, const MaybeError& error) override;
+
+private:
+    Instant now() const { return platform_.clock.now(); }
+    void published() {
+        for (auto& listener : observers_) listener();
+    }
+    // Every assignment of the settings is stored at once (not in screenshot mode).
+    void setSettings(Settings settings);
+    template <typename Change> void changeSettings(Change change) {
+        Settings next = settings_;
+        change(next);
+        setSettings(std::move(next));
+    }
+    void setLearn(std::optional<LearnSession> session);
+    const TrackedDevice* watchedDevice(const Uuid& id) const;
+    std::string labelOrUnknown(const Uuid& id) const;
+    // Runs the work on the main loop later, unless the engine is gone by then.
+    void later(double seconds, std::function<void()> work);
+
+    void startUp();
+    void migrateToLocations();
+    void rollLockDay();
+    void tick();
+    void tickConnections(Instant now);
+    void tickHistory(Instant now);
+    void judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Instant now);
+    void logSummary();
+    void connect(const Uuid& id);
+    void reconnect(const PeripheralRef& p);
+
+    Platform platform_;
+    ActivityLog log_;
+    bool demo_;
+    std::vector<std::function<void()>> observers_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    Settings settings_;
+    std::map<Uuid, Live> live_;
+    std::map<Uuid, Discovered> discovered_;
+    bool bluetoothOn_ = false;
+    bool screenLocked_ = false;
+    long tickCount_ = 0;
+    std::map<Uuid, std::deque<std::optional<int>>> history_;
+    std::optional<LearnSession> learn_;
+    bool lowPowerActive_ = false;
+    std::optional<std::string> updateAvailable_;
+    bool lowPowerOverride_ = false;
+    bool wantsDiscovery_ = false;
+    bool openAtLogin_ = false;
+    std::unique_ptr<Central> cm_;
+    bool timerStarted_ = false;
+    Instant warmupUntil_;
+    bool asleep_ = false;
+    Instant lastSummary_ = Instant::distantPast();
+    long rawSeen_ = 0;
+    std::optional<Instant> lockedByUsAt_;
+    bool migratedFromPellow_ = false;
+};
+
+} // namespace varnel

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Preferences.h"
+#include "model/Time.h"
+#include "model/Uuid.h"
+
+namespace varnel {
+
+class Central;
+class CentralDelegate;
+
+// The ports: everything the engine asks of the world. Each has a Linux adapter and a simulated one.
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual Instant now() const = 0;
+};
+
+// Work on the main loop. Everything the engine does runs there.
+class MainQueue {
+public:
+    using TaskId = std::uint64_t;
+    virtual ~MainQueue() = default;
+    // Runs the work once, `seconds` from now.
+    virtual TaskId after(double seconds, std::function<void()> work) = 0;
+    virtual void cancel(TaskId task) = 0;
+    // A repeating timer: first `seconds` from now, then every `seconds`, for as long as the loop runs.
+    virtual void every(double seconds, std::function<void()> work) = 0;
+};
+
+// Lock, unlock, sleep and wake as the session reports them.
+struct SessionEvents {
+    std::function<void()> locked, unlocked, willSleep, didWake;
+};
+
+class ScreenLock {
+public:
+    virtual ~ScreenLock() = default;
+    // Locks the session now; never reports failure (the notifications tell the true state).
+    virtual void lockNow() = 0;
+    virtual bool isScreenLocked() = 0;
+    virtual void subscribe(SessionEvents events) = 0;
+};
+
+class PowerSource {
+public:
+    virtual ~PowerSource() = default;
+    virtual bool onBattery() = 0;
+    // The system-wide power saving switch, regardless of the power source.
+    virtual bool systemPowerSaving() = 0;
+    // Called on the main loop when the power saving switch changes.
+    virtual void subscribe(std::function<void()> changed) = 0;
+};
+
+// Asks for one line of text in a modal prompt. Nothing when the user cancels.
+class TextPrompt {
+public:
+    virtual ~TextPrompt() = default;
+    virtual std::optional<std::string> ask(const std::string& title, const std::string& initial,
+                                           bool allowEmpty) = 0;
+};
+
+// What the engine asks of the views.
+class UiHooks {
+public:
+    virtual ~UiHooks() = default;
+    virtual void showWelcomeBack() = 0;
+    virtual void announceLearningDone() = 0;
+};
+
+// The user's locale: the short time of day ("3:45 PM", "15:45").
+class LocaleFormat {
+public:
+    virtual ~LocaleFormat() = default;
+    virtual std::string shortTime(Instant t) = 0;
+};
+
+// Where finished activity-log lines go.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    // One whole line: time stamp, two spaces, the message and a line feed.
+    virtual void append(const std::string& line) = 0;
+};
+
+// The keep-running login agent and the process's relation to it.
+class LoginAgent {
+public:
+    virtual ~LoginAgent() = default;
+    // The process was started by the agent.
+    virtual bool runningUnderAgent() = 0;
+    // The agent is registered and enabled.
+    virtual bool agentEnabled() = 0;
+};
+
+// Makes the Bluetooth central; it reports to the delegate on the main loop.
+using CentralFactory = std::function<std::unique_ptr<Central>(CentralDelegate&)>;
+
+// The ports handed to the engine. The composition root owns every adapter.
+struct Platform {
+    Clock& clock;
+    MainQueue& queue;
+    Preferences& preferences;
+    ScreenLock& screen;
+    PowerSource& power;
+    TextPrompt& prompt;
+    UiHooks& ui;
+    LocaleFormat& locale;
+    LogSink& log;
+    LoginAgent& login;
+    CentralFactory makeCentral;
+    IdSource newId;
+    std::vector<std::string> arguments;
+};
+
+} // namespace varnel

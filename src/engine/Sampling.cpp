@@ -1,0 +1,71 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Core.h"
+
+namespace varnel {
+
+void Core::record(const Uuid& id, int dbm, bool ad) {
+    if (dbm < -126 || dbm > -1) return;
+    auto it = live_.find(id);
+    if (it == live_.end()) return;
+    Live& entry = it->second;
+    Instant at = now();
+    if (entry.lastSample) {
+        double gap = at - entry.lastSample->at;
+        if (gap > 2.0 * sampleEvery() + 3)
+            log(labelOrUnknown(id) + " signal gap " + std::to_string(long(gap)) + " s (resumed via " +
+                (ad ? "advert" : "connection") + ", " + std::to_string(dbm) + " dBm)");
+    }
+    entry.samples.push_back({at, dbm});
+    entry.lastSample = Sample{at, dbm};
+    ++(ad ? entry.adCount : entry.readCount);
+    published();
+}
+
+std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
+    auto it = live_.find(id);
+    if (it == live_.end()) return std::nullopt;
+    double window = smoothWindow();
+    // At most a few dozen readings fit in the window; a small buffer avoids allocating per call.
+    std::vector<int> values;
+    values.reserve(64);
+    for (const auto& s : it->second.samples)
+        if (now - s.at <= window) values.push_back(s.dbm);
+    if (values.empty()) return std::nullopt;
+    auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+std::optional<int> Core::displayRSSI(const Uuid& id) const {
+    auto it = live_.find(id);
+    if (it == live_.end() || it->second.samples.empty()) return std::nullopt;
+    Instant t = now();
+    const Sample& newest = it->second.samples.back();
+    if (t - newest.at > smoothWindow() + 6) return std::nullopt;
+    if (auto v = smoothed(id, t)) return v;
+    return newest.dbm;
+}
+
+int Core::sampleEvery() const {
+    // A stored interval below 1 would stop reads altogether; read every tick instead.
+    if (lowPowerActive_ && !learn_) return std::max(1, settings_.lowPowerEvery());
+    return 1;
+}
+
+double Core::smoothWindow() const {
+    int every = sampleEvery();
+    if (every == 1) return 4.0;
+    return std::max(2.5 * every, 6.0);
+}
+
+void Core::resetFar() {
+    for (auto& [id, entry] : live_) {
+        entry.far = false;
+        entry.farSince.reset();
+    }
+    published();
+}
+
+} // namespace varnel

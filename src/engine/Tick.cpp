@@ -1,0 +1,149 @@
+#include <algorithm>
+
+#include "engine/Core.h"
+
+namespace varnel {
+
+void Core::tick() {
+    ++tickCount_;
+    published();
+    if (tickCount_ % 10 == 1) refreshPowerMode();
+    if (tickCount_ % 3 == 0) restartIfReplaced();
+    updateScanning();
+    const Instant t = now();
+    rollLockDay();
+
+    if (settings_.pausedUntil && t >= *settings_.pausedUntil) {
+        log("Pause ended");
+        setEnabled(true);
+    }
+
+    tickConnections(t);
+    std::erase_if(discovered_, [&](const auto& item) { return !(t - item.second.lastSeen < 60.0); });
+    tickHistory(t);
+    if (bluetoothOn_) recordLearning(t);
+
+    if (!settings_.enabled || !bluetoothOn_ || asleep_) {
+        published();
+        return;
+    }
+
+    const LockMode location = mode();
+    for (const auto& device : activeDevices()) {
+        auto it = live_.find(device.id);
+        if (it == live_.end()) continue;
+        judge(device, it->second, smoothed(device.id, t), location.threshold, t);
+    }
+    published();
+
+    if (t - lastSummary_ >= 30.0) {
+        lastSummary_ = t;
+        logSummary();
+    }
+
+    std::vector<TrackedDevice> armed;
+    for (const auto& device : activeDevices()) {
+        auto it = live_.find(device.id);
+        if (it != live_.end() && it->second.armed) armed.push_back(device);
+    }
+    if (screenLocked_ || t < warmupUntil_ || learn_) return;
+    for (const auto& device : armed) {
+        const Live& entry = live_.at(device.id);
+        if (entry.far && entry.farSince && t - *entry.farSince >= double(location.delay)) {
+            lockMac(device.label() + " away " + std::to_string(location.delay) + " s (location " + location.name +
+                    ")");
+            return;
+        }
+    }
+}
+
+void Core::tickConnections(Instant t) {
+    const double keep = std::max(smoothWindow() + 4, 16.0);
+    for (const auto& device : settings_.devices) {
+        auto it = live_.find(device.id);
+        if (it == live_.end()) continue;
+        Live& entry = it->second;
+        while (!entry.samples.empty() && t - entry.samples.front().at > keep) entry.samples.pop_front();
+
+        if (device.paused || !bluetoothOn_ || !entry.peripheral) continue;
+        const PeripheralRef peripheral = entry.peripheral;
+        if (watching() && isAllowed(device)) {
+            switch (peripheral->state()) {
+            case PeripheralState::disconnected: reconnect(peripheral); break;
+            case PeripheralState::connecting:
+                if (entry.connectingSince && t - *entry.connectingSince > 8.0) {
+                    log(device.label() + " reconnect stalled, retrying");
+                    if (cm_) cm_->cancelConnection(peripheral);
+                    entry.connectingSince.reset();
+                }
+                break;
+            case PeripheralState::connected:
+                if (tickCount_ % sampleEvery() == 0) peripheral->readRSSI();
+                break;
+            case PeripheralState::disconnecting: break;
+            }
+        } else if (auto state = peripheral->state();
+                   state == PeripheralState::connected || state == PeripheralState::connecting) {
+            if (cm_) cm_->cancelConnection(peripheral);
+        }
+    }
+}
+
+void Core::tickHistory(Instant t) {
+    for (const auto& device : settings_.devices) {
+        std::optional<int> value;
+        if (!device.paused && isAllowed(device)) value = smoothed(device.id, t);
+        auto& list = history_[device.id];
+        list.push_back(value);
+        while (list.size() > historyLength) list.pop_front();
+    }
+}
+
+void Core::judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Instant t) {
+    auto markFar = [&](Instant since, const std::string& observed) {
+        entry.far = true;
+        entry.farSince = since;
+        log(device.label() + " leaving (" + observed + ", threshold " + std::to_string(threshold) + ")");
+    };
+    if (v) {
+        if (!entry.far && *v >= threshold) {
+            entry.armed = true;
+        } else if (!entry.far) {
+            markFar(t, std::to_string(*v) + " dBm");
+        } else if (*v >= threshold + returnHysteresis) {
+            entry.far = false;
+            entry.farSince.reset();
+            log(device.label() + " back (" + std::to_string(*v) + " dBm)");
+            entry.armed = true;
+        }
+        return;
+    }
+    if (entry.far) return;
+    if (!entry.lastSample) {
+        if (t - entry.trackedSince > noSignalGrace) markFar(t, "no signal");
+    } else if (entry.lastSample->dbm < threshold + 4) {
+        markFar(t, "no signal");
+    } else if (t - entry.lastSample->at >= 30.0) {
+        markFar(entry.lastSample->at + 4.0, "no signal");
+    }
+}
+
+void Core::logSummary() {
+    std::string line = "RSSI ";
+    bool first = true;
+    for (const auto& device : settings_.devices) {
+        if (!first) line += ' ';
+        first = false;
+        auto rssi = displayRSSI(device.id);
+        auto it = live_.find(device.id);
+        int ads = it != live_.end() ? it->second.adCount : 0;
+        int reads = it != live_.end() ? it->second.readCount : 0;
+        line += device.label() + "=" + (rssi ? std::to_string(*rssi) : "\u2013") + " (ad " + std::to_string(ads) +
+                "/rd " + std::to_string(reads) + ")";
+        if (it != live_.end()) it->second.adCount = it->second.readCount = 0;
+    }
+    line += " [" + std::string(shieldWord(shield())) + "]";
+    log(line);
+}
+
+} // namespace varnel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cmath>
+#include <compare>
+#include <limits>
+#include <string>
+
+namespace varnel {
+
+// A wall-clock moment with fractional seconds, counted from the Unix epoch.
+struct Instant {
+    double unix = 0;
+
+    // Seconds between 1970-01-01 and 2001-01-01 00:00:00 UTC, the reference of stored dates.
+    static constexpr double referenceOffset = 978307200.0;
+
+    static constexpr Instant distantPast() { return Instant{-62135596800.0}; }
+    static constexpr Instant fromReference(double seconds) { return Instant{seconds + referenceOffset}; }
+    constexpr double sinceReference() const { return unix - referenceOffset; }
+
+    constexpr Instant operator+(double seconds) const { return Instant{unix + seconds}; }
+    constexpr Instant operator-(double seconds) const { return Instant{unix - seconds}; }
+    constexpr double operator-(Instant other) const { return unix - other.unix; }
+    auto operator<=>(const Instant&) const = default;
+};
+
+// Formats a moment in the process's local time zone. Supports the fields the program uses:
+// yyyy, MM, dd, HH, mm, ss; every other character is copied.
+std::string formatLocal(Instant t, const std::string& pattern);
+
+} // namespace varnel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+// A 128-bit identifier in the hyphenated 8-4-4-4-12 form. Devices and locations are keyed by it.
+struct Uuid {
+    std::array<std::uint8_t, 16> bytes{};
+
+    // Accepts the 36-character hyphenated form in either case; anything else is no UUID.
+    static std::optional<Uuid> parse(std::string_view text);
+    // Upper-case hyphenated text.
+    std::string text() const;
+    // The first 8 characters of `text`, as log lines name peripherals.
+    std::string shortText() const { return text().substr(0, 8); }
+
+    auto operator<=>(const Uuid&) const = default;
+};
+
+// Where new random identifiers come from; the simulator hands in a seeded one so runs repeat exactly.
+using IdSource = std::function<Uuid()>;
+
+// A version-4 UUID from the operating system's randomness.
+Uuid randomUuid();
+
+// A version-5 (SHA-1, name-based) UUID, as RFC 4122 defines it.
+Uuid nameBasedUuid(const Uuid& ns, std::string_view name);
+
+} // namespace varnel
+
+template <> struct std::hash<varnel::Uuid> {
+    std::size_t operator()(const varnel::Uuid& u) const noexcept {
+        std::size_t h = 1469598103934665603ull;
+        for (auto b : u.bytes) h = (h ^ b) * 1099511628211ull;
+        return h;
+    }
+};

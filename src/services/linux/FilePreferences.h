@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "model/Preferences.h"
+
+namespace varnel::linux_platform {
+
+// Preferences as one file per key: <root>/<domain>/<key>. A value is replaced atomically (a temporary
+// file in the same folder, flushed to disk, then renamed over the old one), so a crash mid-save leaves
+// either the old value or the new one, never a torn file.
+class FilePreferences final : public Preferences {
+public:
+    // `beforeRename` runs after the new bytes are on disk and before they replace the old file; returning
+    // false abandons the save there (tests use it to stand for a crash).
+    explicit FilePreferences(std::filesystem::path root,
+                             std::function<bool(const std::filesystem::path&)> beforeRename = {})
+        : root_(std::move(root)), beforeRename_(std::move(beforeRename)) {}
+
+    std::optional<std::string> read(std::string_view domain, std::string_view key) override;
+    bool write(std::string_view domain, std::string_view key, std::string_view value) override;
+
+private:
+    std::filesystem::path root_;
+    std::function<bool(const std::filesystem::path&)> beforeRename_;
+};
+
+// Writes the bytes to `target` through a temporary file in the same folder, fsync and rename.
+bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                           const std::function<bool(const std::filesystem::path&)>& beforeRename = {});
+
+} // namespace varnel::linux_platform

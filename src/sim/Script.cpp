@@ -1,0 +1,353 @@
+#include "sim/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <istream>
+#include <ostream>
+
+#include "engine/Core.h"
+#include "model/SettingsStore.h"
+#include "sim/SimPlatform.h"
+
+namespace varnel::sim {
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Local wall time to a moment; the process's TZ decides the zone.
+std::optional<Instant> localMoment(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    std::time_t t = std::mktime(&tm);
+    if (t == std::time_t(-1) || tm.tm_mday != day || tm.tm_mon != month - 1) return std::nullopt;
+    return Instant{double(t)};
+}
+
+[[noreturn]] void fail(std::string reason) { throw ScriptError{std::move(reason)}; }
+
+double number(const Word& w, const char* what) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(w.text.data(), w.text.data() + w.text.size(), value);
+    if (w.text.empty() || ec != std::errc() || end != w.text.data() + w.text.size() || !std::isfinite(value))
+        fail(std::string("bad ") + what + " '" + w.text + "'");
+    return value;
+}
+
+double nonNegative(const Word& w, const char* what) {
+    double value = number(w, what);
+    if (value < 0) fail(std::string("bad ") + what + " '" + w.text + "'");
+    return value;
+}
+
+long integer(const Word& w, const char* what) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(w.text.data(), w.text.data() + w.text.size(), value);
+    if (w.text.empty() || ec != std::errc() || end != w.text.data() + w.text.size())
+        fail(std::string("bad ") + what + " '" + w.text + "'");
+    return value;
+}
+
+Uuid uuid(const Word& w) {
+    if (auto u = Uuid::parse(w.text)) return *u;
+    fail("bad UUID '" + w.text + "'");
+}
+
+bool onOff(const Word& w) {
+    if (w.text == "on") return true;
+    if (w.text == "off") return false;
+    fail("expected on or off, got '" + w.text + "'");
+}
+
+class Runner {
+public:
+    explicit Runner(std::ostream& out)
+        : out_(out), sim_(out, *localMoment(2026, 1, 5, 9, 0, 0)) {}
+
+    // Returns false when the simulated process has ended.
+    void line(const std::string& text);
+    bool ended() const { return sim_.world.halted(); }
+
+private:
+    void beforeStart(const std::string& command);
+    void afterStart(const std::string& command);
+    void expect(std::size_t count) {
+        if (words_.size() != count) fail("'" + words_[0].text + "' takes " + std::to_string(count - 1) + " argument(s)");
+    }
+    Uuid known(const Word& w) {
+        Uuid id = uuid(w);
+        if (!sim_.radio.declared(id)) fail("unknown peripheral " + w.text);
+        return id;
+    }
+    void start();
+    void declare();
+    void defaults(const std::string& text);
+    void show();
+
+    std::ostream& out_;
+    SimPlatform sim_;
+    std::unique_ptr<Core> core_;
+    std::vector<Word> words_;
+};
+
+void Runner::line(const std::string& text) {
+    // The value of `defaults` is raw bytes, so that line is not split into words.
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first != std::string::npos && text.compare(first, 9, "defaults ") == 0) return defaults(text.substr(first));
+    words_ = splitWords(text);
+    if (words_.empty()) return;
+    if (words_[0].quoted) fail("a command cannot be quoted");
+    const std::string& command = words_[0].text;
+    static const char* const early[] = {"at", "seed", "agent", "args", "start"};
+    for (const char* name : early)
+        if (command == name) {
+            if (core_) fail("'" + command + "' must come before start");
+            return beforeStart(command);
+        }
+    afterStart(command);
+}
+
+void Runner::beforeStart(const std::string& command) {
+    if (command == "at") {
+        expect(3);
+        int y, mo, d, h, mi, s;
+        char extra;
+        std::string both = words_[1].text + " " + words_[2].text;
+        if (std::sscanf(both.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &extra) != 6 ||
+            mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
+            fail("bad moment '" + both + "'");
+        auto moment = localMoment(y, mo, d, h, mi, s);
+        if (!moment) fail("bad moment '" + both + "'");
+        sim_.world.setStart(*moment);
+    } else if (command == "seed") {
+        expect(2);
+        long n = integer(words_[1], "seed");
+        if (n < 0) fail("bad seed '" + words_[1].text + "'");
+        sim_.radio.seed(unsigned(n));
+    } else if (command == "agent") {
+        expect(1);
+        sim_.login.underAgent = true;
+    } else if (command == "args") {
+        sim_.arguments.clear();
+        for (std::size_t i = 1; i < words_.size(); ++i) sim_.arguments.push_back(words_[i].text);
+    } else if (command == "start") {
+        expect(1);
+        start();
+    }
+}
+
+void Runner::start() {
+    core_ = std::make_unique<Core>(sim_.platform());
+}
+
+void Runner::defaults(const std::string& text) {
+    if (core_) fail("'defaults' must come before start");
+    // DOMAIN and KEY are words; VALUE is the rest of the line, byte for byte.
+    std::size_t at = 0;
+    auto nextWord = [&]() {
+        while (at < text.size() && text[at] == ' ') ++at;
+        std::size_t begin = at;
+        while (at < text.size() && text[at] != ' ') ++at;
+        return text.substr(begin, at - begin);
+    };
+    nextWord();
+    std::string domain = nextWord(), key = nextWord();
+    if (at < text.size()) ++at;
+    std::string value = text.substr(at);
+    if (domain.empty() || key.empty() || value.empty()) fail("'defaults' takes DOMAIN KEY VALUE");
+    sim_.preferences.write(domain, key, value);
+}
+
+void Runner::declare() {
+    if (words_.size() < 2) fail("'peripheral' needs a UUID");
+    DeviceSpec spec;
+    spec.id = uuid(words_[1]);
+    for (std::size_t i = 2; i < words_.size(); ++i) {
+        const std::string& option = words_[i].text;
+        if (option == "apple") {
+            spec.apple = true;
+            continue;
+        }
+        if (i + 1 >= words_.size()) fail("'" + option + "' needs a value");
+        const Word& value = words_[++i];
+        if (option == "name") spec.name = value.text;
+        else if (option == "rssi") spec.rssi = number(value, "rssi");
+        else if (option == "every") spec.every = nonNegative(value, "interval");
+        else if (option == "noise") spec.noise = nonNegative(value, "noise");
+        else if (option == "model") spec.model = value.text;
+        else if (option == "connect-delay") spec.connectDelay = nonNegative(value, "delay");
+        else fail("unknown peripheral option '" + option + "'");
+    }
+    sim_.radio.declare(spec);
+}
+
+void Runner::afterStart(const std::string& command) {
+    // Commands that set up the world may come at any time.
+    if (command == "peripheral") return declare();
+    if (command == "rssi") {
+        expect(3);
+        return sim_.radio.setSignal(known(words_[1]), number(words_[2], "rssi"));
+    }
+    if (command == "walk") {
+        expect(4);
+        return sim_.radio.walk(known(words_[1]), number(words_[2], "rssi"), nonNegative(words_[3], "duration"));
+    }
+    if (command == "noise") {
+        expect(3);
+        return sim_.radio.setNoise(known(words_[1]), nonNegative(words_[2], "noise"));
+    }
+    if (command == "name") {
+        expect(3);
+        return sim_.radio.setName(known(words_[1]), words_[2].text);
+    }
+    if (command == "range") {
+        expect(3);
+        Uuid id = known(words_[1]);
+        if (words_[2].text != "in" && words_[2].text != "out") fail("expected in or out, got '" + words_[2].text + "'");
+        return sim_.radio.setInRange(id, words_[2].text == "in");
+    }
+    if (command == "bluetooth") {
+        expect(2);
+        return sim_.radio.setPowered(onOff(words_[1]));
+    }
+    if (command == "power") {
+        if (words_.size() == 3 && words_[1].text == "saver") return sim_.power.setSaver(onOff(words_[2]));
+        expect(2);
+        if (words_[1].text == "battery") return sim_.power.setBattery(true);
+        if (words_[1].text == "mains") return sim_.power.setBattery(false);
+        fail("expected battery, mains or saver, got '" + words_[1].text + "'");
+    }
+
+    static const char* const engineCommands[] = {"run", "screen", "sleep", "wake", "discovery", "show"};
+    bool isEngineCommand = false;
+    for (const char* name : engineCommands) isEngineCommand = isEngineCommand || command == name;
+    if (!isEngineCommand) fail("unknown command '" + command + "'");
+    if (!core_) fail("'" + command + "' needs start first");
+
+    if (command == "run") {
+        expect(2);
+        sim_.world.runFor(nonNegative(words_[1], "duration"));
+    } else if (command == "screen") {
+        expect(2);
+        if (words_[1].text == "lock") sim_.screen.lockedByUser();
+        else if (words_[1].text == "unlock") sim_.screen.unlockedByUser();
+        else fail("expected lock or unlock, got '" + words_[1].text + "'");
+    } else if (command == "sleep") {
+        expect(1);
+        sim_.screen.sleep();
+    } else if (command == "wake") {
+        expect(1);
+        sim_.screen.wake();
+    } else if (command == "discovery") {
+        expect(2);
+        core_->setWantsDiscovery(onOff(words_[1]));
+    } else if (command == "show") {
+        expect(2);
+        show();
+    }
+}
+
+void Runner::show() {
+    const std::string& what = words_[1].text;
+    if (what == "status") {
+        out_ << "= shield " << shieldWord(core_->shield()) << "\n";
+        out_ << "= line " << core_->statusLine() << "\n";
+        for (const auto& device : core_->settings().devices)
+            out_ << "= device " << device.label() << ": " << core_->status(device).label() << "\n";
+    } else if (what == "settings") {
+        out_ << "= settings " << sim_.preferences.read(appDomain, Settings::key).value_or("") << "\n";
+    } else if (what == "candidates") {
+        for (const auto& c : core_->nearbyCandidates())
+            out_ << "= candidate " << c.name << " " << c.rssi << " " << rawValue(c.kind) << "\n";
+    } else if (what == "scanning") {
+        bool scanning = core_->central() && core_->central()->isScanning();
+        out_ << "= scanning " << (scanning ? "on" : "off") << "\n";
+    } else {
+        fail("unknown show '" + what + "'");
+    }
+}
+
+} // namespace
+
+std::vector<Word> splitWords(const std::string& line) {
+    std::vector<Word> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            Word w{"", true};
+            ++i;
+            for (;;) {
+                if (i >= line.size()) fail("unterminated quote");
+                char q = line[i++];
+                if (q == '"') break;
+                if (q != '\\') {
+                    w.text.push_back(q);
+                    continue;
+                }
+                if (i >= line.size()) fail("unterminated quote");
+                char e = line[i++];
+                switch (e) {
+                case 'n': w.text.push_back('\n'); break;
+                case 't': w.text.push_back('\t'); break;
+                case '0': w.text.push_back('\0'); break;
+                case '"': w.text.push_back('"'); break;
+                case '\\': w.text.push_back('\\'); break;
+                case 'x': {
+                    int hi = i < line.size() ? hexDigit(line[i]) : -1;
+                    int lo = i + 1 < line.size() ? hexDigit(line[i + 1]) : -1;
+                    if (hi < 0 || lo < 0) fail("bad \\x escape");
+                    w.text.push_back(char(hi * 16 + lo));
+                    i += 2;
+                    break;
+                }
+                default: fail(std::string("bad escape \\") + e);
+                }
+            }
+            words.push_back(std::move(w));
+        } else {
+            Word w;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+                if (line[i] == '"') fail("quote inside a word");
+                w.text.push_back(line[i++]);
+            }
+            words.push_back(std::move(w));
+        }
+    }
+    return words;
+}
+
+int runScript(std::istream& script, std::ostream& out, std::ostream& err) {
+    Runner runner(out);
+    std::string text;
+    long number = 0;
+    while (!runner.ended() && std::getline(script, text)) {
+        ++number;
+        try {
+            runner.line(text);
+        } catch (const ScriptError& e) {
+            out.flush();
+            err << "varnel-sim: line " << number << ": " << e.reason << "\n";
+            return 2;
+        }
+    }
+    out.flush();
+    return 0;
+}
+
+} // namespace varnel::sim

@@ -1,0 +1,97 @@
+#include "sim/SimPlatform.h"
+
+namespace varnel::sim {
+
+std::optional<std::string> MemoryPreferences::read(std::string_view domain, std::string_view key) {
+    auto it = values_.find(std::pair<std::string, std::string>(domain, key));
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool MemoryPreferences::write(std::string_view domain, std::string_view key, std::string_view value) {
+    values_[{std::string(domain), std::string(key)}] = std::string(value);
+    return true;
+}
+
+void SimScreen::lockNow() {
+    out_ << "> lock screen\n";
+    world_.after(0.5, [this] { lockedByUser(); });
+}
+
+void SimScreen::lockedByUser() {
+    locked_ = true;
+    fire(events_.locked);
+}
+
+void SimScreen::unlockedByUser() {
+    locked_ = false;
+    fire(events_.unlocked);
+}
+
+void SimScreen::sleep() { fire(events_.willSleep); }
+void SimScreen::wake() { fire(events_.didWake); }
+
+void SimPower::setSaver(bool on) {
+    saver_ = on;
+    if (changed_) changed_();
+}
+
+std::optional<std::string> ScriptedPrompt::ask(const std::string&, const std::string&, bool allowEmpty) {
+    if (answers_.empty()) return std::nullopt;
+    auto answer = answers_.front();
+    answers_.pop_front();
+    if (!answer) return std::nullopt;
+    std::size_t begin = answer->find_first_not_of(" \t");
+    std::size_t end = answer->find_last_not_of(" \t");
+    std::string trimmed = begin == std::string::npos ? "" : answer->substr(begin, end - begin + 1);
+    if (trimmed.empty() && !allowEmpty) return std::nullopt;
+    return trimmed;
+}
+
+SimPlatform::SimPlatform(std::ostream& out, Instant start, unsigned seed)
+    : world(start), radio(world, seed), screen(world, out), ui(out), log(out) {}
+
+Uuid SimPlatform::nextId() {
+    // Version-4 layout with a counter in the low bytes: stable across runs and easy to read.
+    Uuid u;
+    ++idCounter_;
+    u.bytes[6] = 0x40;
+    u.bytes[8] = 0x80;
+    for (int i = 0; i < 6; ++i) u.bytes[15 - i] = std::uint8_t(idCounter_ >> (8 * i));
+    return u;
+}
+
+Platform SimPlatform::platform() {
+    return Platform{world,
+                    world,
+                    preferences,
+                    screen,
+                    power,
+                    prompt,
+                    ui,
+                    locale,
+                    log,
+                    login,
+                    [this](CentralDelegate& delegate) -> std::unique_ptr<Central> {
+                        radio.attach(delegate);
+                        // The radio outlives the engine; the engine gets a handle that forwards to it.
+                        struct Handle final : Central {
+                            explicit Handle(SimRadio& r) : r(r) {}
+                            int state() const override { return r.state(); }
+                            void scan() override { r.scan(); }
+                            void stopScan() override { r.stopScan(); }
+                            bool isScanning() const override { return r.isScanning(); }
+                            std::vector<PeripheralRef> retrievePeripherals(const std::vector<Uuid>& ids) override {
+                                return r.retrievePeripherals(ids);
+                            }
+                            void connect(const PeripheralRef& p) override { r.connect(p); }
+                            void cancelConnection(const PeripheralRef& p) override { r.cancelConnection(p); }
+                            SimRadio& r;
+                        };
+                        return std::make_unique<Handle>(radio);
+                    },
+                    [this] { return nextId(); },
+                    arguments};
+}
+
+} // namespace varnel::sim

@@ -1,0 +1,221 @@
+#include "sim/SimRadio.h"
+
+#include <cmath>
+
+namespace varnel::sim {
+
+using Micros = SimWorld::Micros;
+
+class SimPeripheral final : public Peripheral, public std::enable_shared_from_this<SimPeripheral> {
+public:
+    SimPeripheral(SimRadio& radio, DeviceSpec spec, Micros now)
+        : radio(radio), spec(std::move(spec)), signalFrom(this->spec.rssi), signalTo(this->spec.rssi),
+          walkStart(now), walkEnd(now) {}
+
+    Uuid identifier() const override { return spec.id; }
+    std::optional<std::string> name() const override { return spec.name; }
+    PeripheralState state() const override { return linkState; }
+    void setDelegate(PeripheralDelegate* d) override { delegate = d; }
+    std::optional<std::vector<GattService>> services() const override { return gattServices; }
+
+    void readRSSI() override {
+        answer([](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
+            self.delegate->didReadRSSI(me, error ? 0 : self.radio.reading(self), error);
+        });
+    }
+
+    void discoverServices(const std::vector<std::string>&) override {
+        answer([](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
+            if (!error) {
+                self.gattServices.emplace();
+                if (self.spec.model) self.gattServices->push_back(GattService{gattUuid("180A"), std::nullopt, "180A"});
+            }
+            self.delegate->didDiscoverServices(me, error);
+        });
+    }
+
+    void discoverCharacteristics(const std::vector<std::string>&, const GattService& service) override {
+        answer([service](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
+            GattService updated = service;
+            if (!error) {
+                updated.characteristics = std::vector<GattCharacteristic>{
+                    GattCharacteristic{gattUuid("2A24"), std::nullopt, "2A24"}};
+                if (self.gattServices)
+                    for (auto& s : *self.gattServices)
+                        if (s.handle == service.handle) s = updated;
+            }
+            self.delegate->didDiscoverCharacteristics(me, updated, error);
+        });
+    }
+
+    void readValue(const GattCharacteristic& characteristic) override {
+        answer([characteristic](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
+            GattCharacteristic read = characteristic;
+            if (!error && self.spec.model) read.value = Bytes(self.spec.model->begin(), self.spec.model->end());
+            self.delegate->didUpdateValue(me, read, error);
+        });
+    }
+
+    // Every request over the link answers 0.05 s later; it fails when the link is gone or the device is
+    // out of range by then.
+    template <typename Deliver> void answer(Deliver deliver) {
+        auto self = shared_from_this();
+        std::uint64_t link = generation;
+        radio.world_.after(0.05, [self, link, deliver] {
+            if (!self->delegate) return;
+            MaybeError error;
+            if (self->linkState != PeripheralState::connected || self->generation != link)
+                error = BluetoothError{"The device is not connected."};
+            else if (!self->inRange)
+                error = BluetoothError{"The device is out of range."};
+            deliver(*self, self, error);
+        });
+    }
+
+    SimRadio& radio;
+    DeviceSpec spec;
+    double signalFrom, signalTo;
+    Micros walkStart, walkEnd;
+    bool inRange = true;
+    PeripheralState linkState = PeripheralState::disconnected;
+    PeripheralDelegate* delegate = nullptr;
+    // Bumped on every change of the link, so answers for an older link are recognised.
+    std::uint64_t generation = 0;
+    std::optional<std::vector<GattService>> gattServices;
+};
+
+std::shared_ptr<SimPeripheral> SimRadio::find(const Uuid& id) const {
+    auto it = peripherals_.find(id);
+    return it == peripherals_.end() ? nullptr : it->second;
+}
+
+void SimRadio::declare(const DeviceSpec& spec) {
+    auto p = std::make_shared<SimPeripheral>(*this, spec, world_.nowMicros());
+    peripherals_[spec.id] = p;
+    if (spec.every > 0) advertise(p, world_.nowMicros() + SimWorld::toMicros(spec.every / 2));
+}
+
+void SimRadio::advertise(const std::shared_ptr<SimPeripheral>& p, Micros when) {
+    world_.at(when, [this, p, when] {
+        if (find(p->spec.id) != p) return; // redeclared
+        if (powered_ && scanning_ && p->inRange && delegate_) {
+            Advertisement ad;
+            ad.localName = p->spec.name;
+            if (p->spec.apple) ad.manufacturerData = Bytes{0x4C, 0x00, 0x10, 0x05};
+            delegate_->didDiscover(*this, p, ad, reading(*p));
+        }
+        advertise(p, when + SimWorld::toMicros(p->spec.every));
+    });
+}
+
+double SimRadio::trueSignal(const SimPeripheral& p) const {
+    Micros t = world_.nowMicros();
+    if (t >= p.walkEnd) return p.signalTo;
+    if (t <= p.walkStart) return p.signalFrom;
+    double fraction = double(t - p.walkStart) / double(p.walkEnd - p.walkStart);
+    return p.signalFrom + (p.signalTo - p.signalFrom) * fraction;
+}
+
+int SimRadio::reading(const SimPeripheral& p) {
+    double value = trueSignal(p);
+    if (p.spec.noise > 0) value += std::normal_distribution<double>(0.0, p.spec.noise)(noise_);
+    return int(std::lround(value));
+}
+
+void SimRadio::setSignal(const Uuid& id, double dbm) {
+    if (auto p = find(id)) {
+        p->signalFrom = p->signalTo = dbm;
+        p->walkStart = p->walkEnd = world_.nowMicros();
+    }
+}
+
+void SimRadio::walk(const Uuid& id, double dbm, double seconds) {
+    if (auto p = find(id)) {
+        p->signalFrom = trueSignal(*p);
+        p->signalTo = dbm;
+        p->walkStart = world_.nowMicros();
+        p->walkEnd = p->walkStart + SimWorld::toMicros(seconds);
+    }
+}
+
+void SimRadio::setNoise(const Uuid& id, double db) {
+    if (auto p = find(id)) p->spec.noise = db;
+}
+
+void SimRadio::setName(const Uuid& id, const std::string& name) {
+    if (auto p = find(id)) p->spec.name = name;
+}
+
+void SimRadio::setInRange(const Uuid& id, bool in) {
+    auto p = find(id);
+    if (!p || p->inRange == in) return;
+    p->inRange = in;
+    if (in || p->linkState != PeripheralState::connected) return;
+    std::uint64_t link = p->generation;
+    world_.after(2.0, [this, p, link] {
+        if (p->generation != link || p->linkState != PeripheralState::connected || p->inRange) return;
+        p->linkState = PeripheralState::disconnected;
+        ++p->generation;
+        if (delegate_) delegate_->didDisconnect(*this, p, BluetoothError{"The connection has timed out unexpectedly."});
+    });
+}
+
+void SimRadio::setPowered(bool on) {
+    powered_ = on;
+    if (!on) {
+        scanning_ = false;
+        for (auto& [id, p] : peripherals_) {
+            p->linkState = PeripheralState::disconnected;
+            ++p->generation;
+            p->gattServices.reset();
+        }
+    }
+    reportState();
+}
+
+void SimRadio::attach(CentralDelegate& delegate) {
+    delegate_ = &delegate;
+    reportState();
+}
+
+void SimRadio::reportState() {
+    if (!delegate_) return;
+    world_.after(0, [this] { delegate_->centralDidUpdateState(*this); });
+}
+
+std::vector<PeripheralRef> SimRadio::retrievePeripherals(const std::vector<Uuid>& identifiers) {
+    std::vector<PeripheralRef> found;
+    for (const auto& id : identifiers)
+        if (auto p = find(id)) found.push_back(p);
+    return found;
+}
+
+void SimRadio::connect(const PeripheralRef& ref) {
+    auto p = find(ref->identifier());
+    if (!p || !powered_ || p->linkState != PeripheralState::disconnected) return;
+    p->linkState = PeripheralState::connecting;
+    std::uint64_t attempt = ++p->generation;
+    // An attempt made while the device is out of range never completes.
+    if (!p->inRange) return;
+    world_.after(p->spec.connectDelay, [this, p, attempt] {
+        if (p->generation != attempt || p->linkState != PeripheralState::connecting || !p->inRange) return;
+        p->linkState = PeripheralState::connected;
+        if (delegate_) delegate_->didConnect(*this, p);
+    });
+}
+
+void SimRadio::cancelConnection(const PeripheralRef& ref) {
+    auto p = find(ref->identifier());
+    if (!p) return;
+    if (p->linkState != PeripheralState::connecting && p->linkState != PeripheralState::connected) return;
+    p->linkState = PeripheralState::disconnecting;
+    std::uint64_t link = ++p->generation;
+    world_.after(0.05, [this, p, link] {
+        if (p->generation != link) return;
+        p->linkState = PeripheralState::disconnected;
+        p->gattServices.reset();
+        if (delegate_) delegate_->didDisconnect(*this, p, std::nullopt);
+    });
+}
+
+} // namespace varnel::sim

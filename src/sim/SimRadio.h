@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "bluetooth/Central.h"
+#include "sim/SimWorld.h"
+
+namespace varnel::sim {
+
+// One declared device of the simulated world.
+struct DeviceSpec {
+    Uuid id;
+    std::optional<std::string> name;
+    bool apple = false;
+    double rssi = -60;
+    double every = 0.5;
+    double noise = 0;
+    std::optional<std::string> model;
+    double connectDelay = 0.1;
+};
+
+class SimPeripheral;
+
+// The simulated radio and the central that listens to it. Every answer is delivered on the virtual
+// queue and its outcome is decided at delivery.
+class SimRadio final : public Central {
+public:
+    SimRadio(SimWorld& world, unsigned seed) : world_(world), noise_(seed) {}
+
+    // The world: devices, their signal and range, the adapter's power.
+    void declare(const DeviceSpec& spec);
+    bool declared(const Uuid& id) const { return peripherals_.count(id) != 0; }
+    void setSignal(const Uuid& id, double dbm);
+    void walk(const Uuid& id, double dbm, double seconds);
+    void setNoise(const Uuid& id, double db);
+    void setName(const Uuid& id, const std::string& name);
+    void setInRange(const Uuid& id, bool in);
+    void setPowered(bool on);
+    void seed(unsigned seed) { noise_.seed(seed); }
+
+    // Attaches the engine: from now on the central reports to it, beginning with its state.
+    void attach(CentralDelegate& delegate);
+
+    int state() const override { return powered_ ? centralPoweredOn : 4; }
+    void scan() override { scanning_ = powered_; }
+    void stopScan() override { scanning_ = false; }
+    bool isScanning() const override { return scanning_; }
+    std::vector<PeripheralRef> retrievePeripherals(const std::vector<Uuid>& identifiers) override;
+    void connect(const PeripheralRef& p) override;
+    void cancelConnection(const PeripheralRef& p) override;
+
+private:
+    friend class SimPeripheral;
+    double trueSignal(const SimPeripheral& p) const;
+    int reading(const SimPeripheral& p);
+    void advertise(const std::shared_ptr<SimPeripheral>& p, SimWorld::Micros when);
+    void reportState();
+    std::shared_ptr<SimPeripheral> find(const Uuid& id) const;
+
+    SimWorld& world_;
+    std::mt19937 noise_;
+    std::map<Uuid, std::shared_ptr<SimPeripheral>> peripherals_;
+    CentralDelegate* delegate_ = nullptr;
+    bool powered_ = true;
+    bool scanning_ = false;
+};
+
+} // namespace varnel::sim
