@@ -199,6 +199,9 @@ public:
     void didReadRSSI(const PeripheralRef& p, int rssi, const MaybeError& error) override;
 
 private:
+    // Benchmarks and tests drive single ticks through it.
+    friend struct CoreProbe;
+
     Instant now() const { return platform_.clock.now(); }
     void published() {
         for (auto& listener : observers_) listener();

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised) and runs them, then times one simulated day through varnel-sim.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh build-bench -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON -DVARNEL_TESTS=OFF >/dev/null
+./build-bench/bench/varnel_bench
+echo "varnel-sim bench/day.sim:"
+/usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/day.sim | tail -n 3
