@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/SettingsStore.h"
+#include "services/LoginItem.h"
 
 namespace varnel {
 namespace {
@@ -26,7 +27,7 @@ void Core::startUp() {
     settings_ = std::move(loaded.settings);
     migratedFromPellow_ = loaded.migratedFromPellow;
     screenLocked_ = platform_.screen.isScreenLocked();
-    openAtLogin_ = platform_.login.agentEnabled();
+    openAtLogin_ = LoginItem::enabled(platform_.login);
     warmupUntil_ = now() + 6;
 
     // A record without locations would leave no current location; give it what a first start gets.
@@ -61,13 +62,17 @@ void Core::startUp() {
 
     if (!demo_) {
         const LockMode& current = mode();
-        log(std::string("Varnel started (") + (platform_.login.runningUnderAgent() ? "agent" : "manual") +
+        log(std::string("Varnel started (") + (LoginItem::runningUnderAgent(platform_.login) ? "agent" : "manual") +
             "), location " + current.name + " " + current.summary() + ", " +
             std::to_string(settings_.devices.size()) + " device(s)");
-        if (migratedFromPellow_)
+        LoginItem::migrate(platform_.login, log_);
+        LoginItem::reregisterIfSigningChanged(platform_.login, platform_.preferences, log_);
+        if (migratedFromPellow_) {
             log("Carried over " + std::to_string(settings_.devices.size()) + " device(s) and " +
                 std::to_string(settings_.modes.size()) + " mode(s) from Pellow");
-        openAtLogin_ = platform_.login.agentEnabled();
+            if (!LoginItem::enabled(platform_.login)) LoginItem::set(platform_.login, log_, true);
+        }
+        openAtLogin_ = LoginItem::enabled(platform_.login);
         published();
     }
 }
@@ -150,8 +155,8 @@ void Core::restartIfReplaced() {
 }
 
 void Core::setOpenAtLogin(bool on) {
-    (void)on;
-    openAtLogin_ = platform_.login.agentEnabled();
+    LoginItem::set(platform_.login, log_, on);
+    openAtLogin_ = LoginItem::enabled(platform_.login);
     published();
 }
 

@@ -9,6 +9,9 @@ inline constexpr std::string_view appDomain = "tolvane.varnel";
 // The earlier product's domain: read once for the import, never written.
 inline constexpr std::string_view pellowDomain = "tolvane.pellow";
 
+// Where an unreadable settings document is kept before a good record is saved over it.
+inline constexpr std::string_view unreadableKey = "settings.v1.unreadable";
+
 struct LoadedSettings {
     Settings settings;
     // This run's settings were imported from the earlier product.
