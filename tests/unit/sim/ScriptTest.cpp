@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sim/Script.h"
+
+namespace {
+
+using varnel::sim::runScript;
+using varnel::sim::ScriptError;
+using varnel::sim::splitWords;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result run(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    int status = runScript(in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+const char* const phone = "0D6A3C1E-5B7F-4E2A-9C11-2F3B4A5D6E01";
+
+TEST(SplitWords, QuotesEscapesAndComments) {
+    auto words = splitWords(R"(name  "a b\n\t\"\\\x41\0z" plain # comment "ignored")");
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0].text, "name");
+    EXPECT_TRUE(words[1].quoted);
+    EXPECT_EQ(words[1].text, std::string("a b\n\t\"\\A\0z", 10));
+    EXPECT_EQ(words[2].text, "plain");
+    EXPECT_TRUE(splitWords("   # only a comment").empty());
+    EXPECT_EQ(splitWords(R"("#not a comment")")[0].text, "#not a comment");
+}
+
+TEST(SplitWords, MalformedQuotesAreErrors) {
+    for (const char* line : {R"("open)", R"("bad \q escape")", R"("\x4")", R"(ab"cd")", R"("ends in \)"}) {
+        SCOPED_TRACE(line);
+        EXPECT_THROW(splitWords(line), ScriptError);
+    }
+}
+
+TEST(Script, ErrorsNameTheLineAndExitWith2) {
+    struct Case {
+        std::string script, error;
+    };
+    const Case cases[] = {
+        {"start\nfly away\n", "varnel-sim: line 2: unknown command 'fly'\n"},
+        {"run 1\n", "varnel-sim: line 1: 'run' needs start first\n"},
+        {"start\nat 2026-01-01 10:00:00\n", "varnel-sim: line 2: 'at' must come before start\n"},
+        {"start\nstart\n", "varnel-sim: line 2: 'start' must come before start\n"},
+        {"start\ndefaults a b c\n", "varnel-sim: line 2: 'defaults' must come before start\n"},
+        {"at 2026-02-30 10:00:00\n", "varnel-sim: line 1: bad moment '2026-02-30 10:00:00'\n"},
+        {"start\nrun -1\n", "varnel-sim: line 2: bad duration '-1'\n"},
+        {"start\nrun 1x\n", "varnel-sim: line 2: bad duration '1x'\n"},
+        {"peripheral not-a-uuid\n", "varnel-sim: line 1: bad UUID 'not-a-uuid'\n"},
+        {std::string("rssi ") + phone + " -50\n", std::string("varnel-sim: line 1: unknown peripheral ") + phone + "\n"},
+        {std::string("peripheral ") + phone + " colour red\n",
+         "varnel-sim: line 1: unknown peripheral option 'colour'\n"},
+        {std::string("peripheral ") + phone + " rssi\n", "varnel-sim: line 1: 'rssi' needs a value\n"},
+        {"bluetooth maybe\n", "varnel-sim: line 1: expected on or off, got 'maybe'\n"},
+        {"start\nshow everything\n", "varnel-sim: line 2: unknown show 'everything'\n"},
+        {"start\nsleep now\n", "varnel-sim: line 2: 'sleep' takes 0 argument(s)\n"},
+        {"name \"unterminated\n", "varnel-sim: line 1: unterminated quote\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto result = run(c.script);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.error);
+    }
+}
+
+TEST(Script, OutputWrittenBeforeAnErrorStays) {
+    auto result = run("start\nrun 1\nbogus\nrun 100\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.out.find("Varnel started (manual)"), std::string::npos);
+    EXPECT_EQ(result.out.find("09:00:30"), std::string::npos); // nothing ran after the error
+}
+
+TEST(Script, DefaultsValueIsTheRestOfTheLineByteForByte) {
+    // A '#' and a JSON escape inside the value reach the store untouched: no comment, no script escapes.
+    auto result = run(std::string("defaults tolvane.varnel settings.v1 {\"enabled\":true,\"devices\":[{\"id\":\"") +
+                      phone +
+                      "\",\"name\":\"Desk # 1 \\u00e9\",\"kind\":\"phone\",\"paused\":false}],\"modes\":[{\"id\":"
+                      "\"11111111-2222-4333-8444-555555555501\",\"name\":\"Office\",\"threshold\":-75,\"delay\":10,"
+                      "\"builtIn\":true}],\"lockDay\":\"\",\"lockCount\":0,\"locationsVersion\":2}\n"
+                      "start\nshow status\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("= device Desk # 1 \u00e9: Searching\n"), std::string::npos) << result.out;
+}
+
+TEST(Script, AgentAndArgumentsShapeTheStart) {
+    EXPECT_NE(run("agent\nstart\n").out.find("Varnel started (agent)"), std::string::npos);
+    // Screenshot mode logs nothing and stores nothing.
+    auto demo = run("args --snapshot /tmp/shots\nstart\nrun 3\nshow settings\n");
+    EXPECT_EQ(demo.status, 0);
+    EXPECT_EQ(demo.out, "= settings \n");
+}
+
+TEST(Script, TheClockStartsWhereAtSaysAndRepeats) {
+    auto first = run(std::string("at 2026-03-01 23:59:58\nseed 7\nperipheral ") + phone +
+                     " name \"P\" apple noise 4\nstart\ndiscovery on\nrun 3\nshow candidates\nshow settings\n");
+    EXPECT_EQ(first.status, 0) << first.err;
+    // The day rolls over at local midnight within the run.
+    EXPECT_NE(first.out.find("\"lockDay\":\"2026-03-02\""), std::string::npos) << first.out;
+    EXPECT_EQ(first.out, run(std::string("at 2026-03-01 23:59:58\nseed 7\nperipheral ") + phone +
+                             " name \"P\" apple noise 4\nstart\ndiscovery on\nrun 3\nshow candidates\nshow settings\n")
+                             .out);
+}
+
+} // namespace
