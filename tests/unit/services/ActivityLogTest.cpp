@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "services/ActivityLog.h"
-#include "services/TempDir.h"
+#include "support/TempDir.h"
 #include "services/linux/FileLog.h"
 #include "services/linux/XdgPaths.h"
 
@@ -106,7 +106,7 @@ TEST(ActivityLog, ScreenshotModeWritesNothing) {
     EXPECT_TRUE(sink.lines.empty());
 
     // Not even the log's folder appears.
-    testing_support::TempDir temp;
+    test::TempDir temp;
     linux_platform::FileLog file(temp.path() / "varnel" / "Varnel.log");
     ActivityLog quietFile(clock, file, true);
     quietFile.log("Varnel started");

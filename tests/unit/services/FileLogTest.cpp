@@ -5,15 +5,15 @@
 #include <sys/stat.h>
 
 #include "services/ActivityLog.h"
-#include "services/TempDir.h"
+#include "support/TempDir.h"
 #include "services/linux/FileLog.h"
 
 namespace varnel::linux_platform {
 namespace {
 
-using testing_support::contents;
-using testing_support::TempDir;
-using testing_support::writeFile;
+using test::contents;
+using test::TempDir;
+using test::writeFile;
 namespace fs = std::filesystem;
 
 class FileLogTest : public ::testing::Test {

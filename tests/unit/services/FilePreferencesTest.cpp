@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "services/TempDir.h"
+#include "support/TempDir.h"
 #include "services/linux/FilePreferences.h"
 
 namespace varnel::linux_platform {
 namespace {
 
-using testing_support::contents;
-using testing_support::TempDir;
-using testing_support::writeFile;
+using test::contents;
+using test::TempDir;
+using test::writeFile;
 namespace fs = std::filesystem;
 
 class FilePreferencesTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnel::testing_support {
+namespace varnel::test {
 
 // A fresh private folder under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -50,4 +50,4 @@ inline void writeFile(const std::filesystem::path& file, const std::string& byte
     out << bytes;
 }
 
-} // namespace varnel::testing_support
+} // namespace varnel::test
