@@ -1,6 +1,65 @@
+#include <algorithm>
+
 #include "engine/Core.h"
 
 namespace varnel {
+
+void Core::select(const LockMode& location) {
+    changeSettings([&](Settings& s) { s.selectedMode = location.id; });
+    resetFar();
+    warmupUntil_ = now() + 3;
+    log("Location " + location.name + " (" + location.summary() + ")");
+}
+
+void Core::updateMode(std::optional<int> threshold, std::optional<int> delay) {
+    const Uuid current = mode().id;
+    auto it = std::find_if(settings_.modes.begin(), settings_.modes.end(),
+                           [&](const LockMode& m) { return m.id == current; });
+    if (it == settings_.modes.end()) return;
+    const auto index = std::size_t(it - settings_.modes.begin());
+    if (threshold) changeSettings([&](Settings& s) { s.modes[index].threshold = *threshold; });
+    if (delay) changeSettings([&](Settings& s) { s.modes[index].delay = *delay; });
+}
+
+void Core::addLocation() {
+    if (!canAddLocation()) {
+        log("New location refused: " + std::to_string(maxLocations) + " max");
+        return;
+    }
+    const std::optional<std::string> name = platform_.prompt.ask("New location", "", false);
+    if (!name) return;
+    // Read the current location after the prompt: it may have changed while the prompt was open.
+    const LockMode& current = mode();
+    LockMode added{.id = platform_.newId(),
+                   .name = *name,
+                   .threshold = current.threshold,
+                   .delay = current.delay,
+                   .builtIn = false,
+                   .icon = std::string(LockMode::defaultSymbol)};
+    changeSettings([&](Settings& s) { s.modes.push_back(added); });
+    log("Added location " + added.name);
+    select(added);
+}
+
+void Core::renameLocation(const LockMode& location) {
+    if (location.builtIn) return;
+    const std::optional<std::string> name = platform_.prompt.ask("Location name", location.name, false);
+    if (!name) return;
+    auto it = std::find_if(settings_.modes.begin(), settings_.modes.end(),
+                           [&](const LockMode& m) { return m.id == location.id; });
+    if (it == settings_.modes.end()) return;
+    const std::string before = it->name;
+    const auto index = std::size_t(it - settings_.modes.begin());
+    changeSettings([&](Settings& s) { s.modes[index].name = *name; });
+    log("Renamed location " + before + " to " + *name);
+}
+
+void Core::deleteLocation(const LockMode& location) {
+    if (location.builtIn || settings_.modes.size() < 2) return;
+    changeSettings([&](Settings& s) { std::erase_if(s.modes, [&](const LockMode& m) { return m.id == location.id; }); });
+    log("Deleted location " + location.name);
+    if (settings_.selectedMode == location.id && !settings_.modes.empty()) select(settings_.modes.front());
+}
 
 void Core::setEnabled(bool on) {
     changeSettings([on](Settings& s) {
@@ -13,13 +72,16 @@ void Core::setEnabled(bool on) {
     updateScanning();
 }
 
-// The remaining location and pause commands come with the panel's controls.
-void Core::select(const LockMode&) {}
-void Core::updateMode(std::optional<int>, std::optional<int>) {}
-void Core::addLocation() {}
-void Core::renameLocation(const LockMode&) {}
-void Core::deleteLocation(const LockMode&) {}
-void Core::pause(double) {}
-void Core::setLockOnBluetoothOff(bool) {}
+void Core::pause(double seconds) {
+    setEnabled(false);
+    const Instant until = now() + seconds;
+    changeSettings([&](Settings& s) { s.pausedUntil = until; });
+    log("Paused until " + platform_.locale.shortTime(until));
+}
+
+void Core::setLockOnBluetoothOff(bool on) {
+    changeSettings([on](Settings& s) { s.setLockOnBluetoothOff(on); });
+    log(std::string("Lock if Bluetooth turns off: ") + (on ? "on" : "off"));
+}
 
 } // namespace varnel

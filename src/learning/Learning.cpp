@@ -1,13 +1,74 @@
+#include <algorithm>
+
 #include "engine/Core.h"
 
 namespace varnel {
 
-// The learning walk comes with its window; until then no session is ever started.
-void Core::startLearning() {}
-void Core::recordLearning(Instant) {}
-void Core::finishLearning() {}
-void Core::cancelLearning() {}
-void Core::applyLearned(int) {}
-void Core::rearmAfterLearning() {}
+void Core::startLearning() {
+    LearnSession session;
+    session.start = now();
+    session.locationID = mode().id;
+    setLearn(std::move(session));
+    log("Learn range started (locking paused)");
+}
+
+void Core::recordLearning(Instant at) {
+    if (!learn_ || learn_->finished) return;
+    LearnSession session = *learn_;
+    for (const auto& device : activeDevices())
+        if (auto value = smoothed(device.id, at)) session.samples[device.id].push_back(*value);
+    setLearn(std::move(session));
+
+    // The walk ends by the clock itself, not by the tick's moment.
+    if (!(learn_->duration > learn_->elapsed(now()))) {
+        finishLearning();
+        platform_.ui.announceLearningDone();
+    }
+}
+
+void Core::finishLearning() {
+    if (!learn_) return;
+    LearnSession session = *learn_;
+    session.finished = true;
+    setLearn(session);
+
+    const auto devices = activeDevices();
+    std::string line = "Learn range finished: ";
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (i) line += ", ";
+        auto floor = session.floor(devices[i].id);
+        line += devices[i].label() + " floor " + (floor ? std::to_string(*floor) : "\u2013");
+    }
+    auto suggestion = session.suggestion(devices);
+    line += "; suggest " + (suggestion ? std::to_string(*suggestion) : std::string("none"));
+    log(line);
+}
+
+void Core::cancelLearning() {
+    setLearn(std::nullopt);
+    rearmAfterLearning();
+    log("Learn range cancelled");
+}
+
+void Core::applyLearned(int threshold) {
+    const std::optional<Uuid> target = learn_ && learn_->locationID ? learn_->locationID : settings_.selectedMode;
+    std::string name = "?";
+    auto it = std::find_if(settings_.modes.begin(), settings_.modes.end(),
+                           [&](const LockMode& m) { return target && m.id == *target; });
+    if (it != settings_.modes.end()) {
+        const auto index = std::size_t(it - settings_.modes.begin());
+        name = it->name;
+        changeSettings([&](Settings& s) { s.modes[index].threshold = threshold; });
+        changeSettings([&](Settings& s) { s.modes[index].learned = threshold; });
+    }
+    setLearn(std::nullopt);
+    rearmAfterLearning();
+    log("Learn range applied: " + std::to_string(threshold) + " dBm for " + name);
+}
+
+void Core::rearmAfterLearning() {
+    resetFar();
+    warmupUntil_ = now() + 4.0;
+}
 
 } // namespace varnel

@@ -59,6 +59,12 @@ long integer(const Word& w, const char* what) {
     return value;
 }
 
+int bounded(const Word& w, const char* what, int lowest, int highest) {
+    long value = integer(w, what);
+    if (value < lowest || value > highest) fail(std::string("bad ") + what + " '" + w.text + "'");
+    return int(value);
+}
+
 Uuid uuid(const Word& w) {
     if (auto u = Uuid::parse(w.text)) return *u;
     fail("bad UUID '" + w.text + "'");
@@ -94,6 +100,12 @@ private:
     void declare();
     void defaults(const std::string& text);
     void show();
+    bool userCommand(const std::string& command);
+    void lowPower();
+    void learn();
+    const TrackedDevice& watched(const Word& w);
+    const LockMode& location(const Word& w);
+    template <typename Command> void answering(std::optional<std::string> typed, Command command);
 
     std::ostream& out_;
     SimPlatform sim_;
@@ -229,11 +241,16 @@ void Runner::afterStart(const std::string& command) {
         fail("expected battery, mains or saver, got '" + words_[1].text + "'");
     }
 
-    static const char* const engineCommands[] = {"run", "screen", "sleep", "wake", "discovery", "show"};
+    static const char* const engineCommands[] = {
+        "run",   "screen",         "sleep",           "wake",         "discovery",      "show",
+        "add",   "remove",         "toggle-pause",    "rename",       "select",         "set-threshold",
+        "set-delay", "add-location", "rename-location", "delete-location", "enable",    "pause",
+        "lock-on-bluetooth-off", "low-power", "learn"};
     bool isEngineCommand = false;
     for (const char* name : engineCommands) isEngineCommand = isEngineCommand || command == name;
     if (!isEngineCommand) fail("unknown command '" + command + "'");
     if (!core_) fail("'" + command + "' needs start first");
+    if (userCommand(command)) return;
 
     if (command == "run") {
         expect(2);
@@ -256,6 +273,127 @@ void Runner::afterStart(const std::string& command) {
         expect(2);
         show();
     }
+}
+
+// The prompt's answer: a quoted text (before trimming), or the word cancel.
+std::optional<std::string> answer(const Word& w) {
+    if (w.quoted) return w.text;
+    if (w.text == "cancel") return std::nullopt;
+    fail("expected a quoted answer or cancel, got '" + w.text + "'");
+}
+
+const TrackedDevice& Runner::watched(const Word& w) {
+    const Uuid id = uuid(w);
+    for (const auto& device : core_->settings().devices)
+        if (device.id == id) return device;
+    fail("not a watched device " + w.text);
+}
+
+const LockMode& Runner::location(const Word& w) {
+    for (const auto& m : core_->settings().modes)
+        if (m.name == w.text) return m;
+    fail("no location named '" + w.text + "'");
+}
+
+// Runs the engine command with the prompt answering as given; an answer the command did not ask for is
+// dropped, so it never reaches a later prompt.
+template <typename Command> void Runner::answering(std::optional<std::string> typed, Command command) {
+    sim_.prompt.queue(std::move(typed));
+    command();
+    sim_.prompt.clear();
+}
+
+// The commands a user gives through the panel and the windows. False when `command` is not one of them.
+bool Runner::userCommand(const std::string& command) {
+    Core& core = *core_;
+    if (command == "add") {
+        expect(2);
+        const Uuid id = uuid(words_[1]);
+        auto it = core.discovered().find(id);
+        if (it == core.discovered().end()) fail("no discovered device " + words_[1].text);
+        core.add(Discovered(it->second));
+    } else if (command == "remove") {
+        expect(2);
+        core.remove(TrackedDevice(watched(words_[1])));
+    } else if (command == "toggle-pause") {
+        expect(2);
+        core.togglePause(TrackedDevice(watched(words_[1])));
+    } else if (command == "rename") {
+        expect(3);
+        const TrackedDevice device = watched(words_[1]);
+        answering(answer(words_[2]), [&] { core.rename(device); });
+    } else if (command == "select") {
+        expect(2);
+        core.select(LockMode(location(words_[1])));
+    } else if (command == "set-threshold") {
+        expect(2);
+        core.updateMode(bounded(words_[1], "threshold", -200, 200), std::nullopt);
+    } else if (command == "set-delay") {
+        expect(2);
+        core.updateMode(std::nullopt, bounded(words_[1], "delay", 0, 86400));
+    } else if (command == "add-location") {
+        expect(2);
+        answering(answer(words_[1]), [&] { core.addLocation(); });
+    } else if (command == "rename-location") {
+        expect(3);
+        const LockMode target = location(words_[1]);
+        answering(answer(words_[2]), [&] { core.renameLocation(target); });
+    } else if (command == "delete-location") {
+        expect(2);
+        core.deleteLocation(LockMode(location(words_[1])));
+    } else if (command == "enable") {
+        expect(2);
+        core.setEnabled(onOff(words_[1]));
+    } else if (command == "pause") {
+        expect(2);
+        core.pause(nonNegative(words_[1], "duration"));
+    } else if (command == "lock-on-bluetooth-off") {
+        expect(2);
+        core.setLockOnBluetoothOff(onOff(words_[1]));
+    } else if (command == "low-power") {
+        lowPower();
+    } else if (command == "learn") {
+        learn();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Runner::lowPower() {
+    if (words_.size() < 2) fail("'low-power' takes toggle, mode or every");
+    const std::string& what = words_[1].text;
+    if (what == "toggle") {
+        expect(2);
+        core_->toggleLowPower();
+    } else if (what == "mode") {
+        expect(3);
+        const std::string& raw = words_[2].text;
+        if (raw == "off") core_->setLowPowerMode(LowPowerMode::off);
+        else if (raw == "on") core_->setLowPowerMode(LowPowerMode::on);
+        else if (raw == "auto") core_->setLowPowerMode(LowPowerMode::automatic);
+        else fail("expected off, on or auto, got '" + raw + "'");
+    } else if (what == "every") {
+        expect(3);
+        core_->setLowPowerEvery(bounded(words_[2], "interval", 1, 3600));
+    } else {
+        fail("expected toggle, mode or every, got '" + what + "'");
+    }
+}
+
+void Runner::learn() {
+    if (words_.size() < 2) fail("'learn' takes start, finish, cancel or apply");
+    const std::string& what = words_[1].text;
+    if (what == "apply") {
+        expect(3);
+        core_->applyLearned(bounded(words_[2], "threshold", -200, 200));
+        return;
+    }
+    expect(2);
+    if (what == "start") core_->startLearning();
+    else if (what == "finish") core_->finishLearning();
+    else if (what == "cancel") core_->cancelLearning();
+    else fail("expected start, finish, cancel or apply, got '" + what + "'");
 }
 
 void Runner::show() {

@@ -1,5 +1,7 @@
 #include "sim/SimPlatform.h"
 
+#include "engine/PromptAnswer.h"
+
 namespace varnel::sim {
 
 std::optional<std::string> MemoryPreferences::read(std::string_view domain, std::string_view key) {
@@ -38,14 +40,10 @@ void SimPower::setSaver(bool on) {
 
 std::optional<std::string> ScriptedPrompt::ask(const std::string&, const std::string&, bool allowEmpty) {
     if (answers_.empty()) return std::nullopt;
-    auto answer = answers_.front();
+    auto typed = std::move(answers_.front());
     answers_.pop_front();
-    if (!answer) return std::nullopt;
-    std::size_t begin = answer->find_first_not_of(" \t");
-    std::size_t end = answer->find_last_not_of(" \t");
-    std::string trimmed = begin == std::string::npos ? "" : answer->substr(begin, end - begin + 1);
-    if (trimmed.empty() && !allowEmpty) return std::nullopt;
-    return trimmed;
+    if (!typed) return std::nullopt;
+    return promptAnswer(*typed, allowEmpty);
 }
 
 SimPlatform::SimPlatform(std::ostream& out, Instant start, unsigned seed)

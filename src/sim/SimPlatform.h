@@ -67,6 +67,7 @@ class ScriptedPrompt final : public TextPrompt {
 public:
     std::optional<std::string> ask(const std::string& title, const std::string& initial, bool allowEmpty) override;
     void queue(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
+    void clear() { answers_.clear(); }
 
 private:
     std::deque<std::optional<std::string>> answers_;
