@@ -4,7 +4,7 @@
 
 namespace varnel {
 
-void Core::add(const Discovered& candidate) {
+void Core::add(Discovered candidate) {
     if (!candidate.isApple || candidate.kind == DeviceKind::mac || watchedDevice(candidate.id)) return;
     if (!canAddDevice()) {
         log("Add " + candidate.name + " refused: device limit " + std::to_string(deviceLimit) + " reached");
@@ -27,7 +27,7 @@ void Core::add(const Discovered& candidate) {
     log("Added " + candidate.name + " (" + candidate.id.shortText() + ")");
 }
 
-void Core::remove(const TrackedDevice& device) {
+void Core::remove(TrackedDevice device) {
     if (auto it = live_.find(device.id); it != live_.end()) {
         if (it->second.peripheral && cm_) cm_->cancelConnection(it->second.peripheral);
         live_.erase(it);
@@ -36,7 +36,7 @@ void Core::remove(const TrackedDevice& device) {
     log("Removed " + device.label());
 }
 
-void Core::rename(const TrackedDevice& device) {
+void Core::rename(TrackedDevice device) {
     const TrackedDevice* found = watchedDevice(device.id);
     if (!found) return;
     const std::optional<std::string> answer = platform_.prompt.ask("Device name", found->label(), true);
@@ -55,7 +55,7 @@ void Core::rename(const TrackedDevice& device) {
     log("Renamed " + before + " to " + renamed.label());
 }
 
-void Core::togglePause(const TrackedDevice& device) {
+void Core::togglePause(TrackedDevice device) {
     const TrackedDevice* found = watchedDevice(device.id);
     if (!found) return;
     const bool paused = !found->paused;

@@ -148,13 +148,14 @@ public:
     bool macSavingPower() const;
     bool lowPowerOverride() const { return lowPowerOverride_; }
 
-    // Locations, pause and protection.
-    void select(const LockMode& location);
+    // Locations, pause and protection. Commands take their records by value: the caller may hand in a
+    // reference into the settings, which the command itself replaces.
+    void select(LockMode location);
     void updateMode(std::optional<int> threshold, std::optional<int> delay);
     bool canAddLocation() const { return settings_.modes.size() < maxLocations; }
     void addLocation();
-    void renameLocation(const LockMode& location);
-    void deleteLocation(const LockMode& location);
+    void renameLocation(LockMode location);
+    void deleteLocation(LockMode location);
     void setEnabled(bool on);
     void pause(double seconds);
     void setLockOnBluetoothOff(bool on);
@@ -164,10 +165,10 @@ public:
     std::vector<Discovered> nearbyCandidates() const;
 
     // Device management.
-    void add(const Discovered& candidate);
-    void remove(const TrackedDevice& device);
-    void rename(const TrackedDevice& device);
-    void togglePause(const TrackedDevice& device);
+    void add(Discovered candidate);
+    void remove(TrackedDevice device);
+    void rename(TrackedDevice device);
+    void togglePause(TrackedDevice device);
     bool canAddDevice() const { return settings_.devices.size() < std::size_t(deviceLimit); }
 
     // Range learning.

@@ -4,7 +4,7 @@
 
 namespace varnel {
 
-void Core::select(const LockMode& location) {
+void Core::select(LockMode location) {
     changeSettings([&](Settings& s) { s.selectedMode = location.id; });
     resetFar();
     warmupUntil_ = now() + 3;
@@ -41,7 +41,7 @@ void Core::addLocation() {
     select(added);
 }
 
-void Core::renameLocation(const LockMode& location) {
+void Core::renameLocation(LockMode location) {
     if (location.builtIn) return;
     const std::optional<std::string> name = platform_.prompt.ask("Location name", location.name, false);
     if (!name) return;
@@ -54,7 +54,7 @@ void Core::renameLocation(const LockMode& location) {
     log("Renamed location " + before + " to " + *name);
 }
 
-void Core::deleteLocation(const LockMode& location) {
+void Core::deleteLocation(LockMode location) {
     if (location.builtIn || settings_.modes.size() < 2) return;
     changeSettings([&](Settings& s) { std::erase_if(s.modes, [&](const LockMode& m) { return m.id == location.id; }); });
     log("Deleted location " + location.name);

@@ -311,20 +311,20 @@ bool Runner::userCommand(const std::string& command) {
         const Uuid id = uuid(words_[1]);
         auto it = core.discovered().find(id);
         if (it == core.discovered().end()) fail("no discovered device " + words_[1].text);
-        core.add(Discovered(it->second));
+        core.add(it->second);
     } else if (command == "remove") {
         expect(2);
-        core.remove(TrackedDevice(watched(words_[1])));
+        core.remove(watched(words_[1]));
     } else if (command == "toggle-pause") {
         expect(2);
-        core.togglePause(TrackedDevice(watched(words_[1])));
+        core.togglePause(watched(words_[1]));
     } else if (command == "rename") {
         expect(3);
         const TrackedDevice device = watched(words_[1]);
         answering(answer(words_[2]), [&] { core.rename(device); });
     } else if (command == "select") {
         expect(2);
-        core.select(LockMode(location(words_[1])));
+        core.select(location(words_[1]));
     } else if (command == "set-threshold") {
         expect(2);
         core.updateMode(bounded(words_[1], "threshold", -200, 200), std::nullopt);
@@ -340,7 +340,7 @@ bool Runner::userCommand(const std::string& command) {
         answering(answer(words_[2]), [&] { core.renameLocation(target); });
     } else if (command == "delete-location") {
         expect(2);
-        core.deleteLocation(LockMode(location(words_[1])));
+        core.deleteLocation(location(words_[1]));
     } else if (command == "enable") {
         expect(2);
         core.setEnabled(onOff(words_[1]));
