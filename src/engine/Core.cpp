@@ -62,15 +62,15 @@ void Core::startUp() {
 
     if (!demo_) {
         const LockMode& current = mode();
-        log(std::string("Varnel started (") + (LoginItem::runningUnderAgent(platform_.login) ? "agent" : "manual") +
+        log(std::string("Varnel started (") + (LoginItem::runningUnderAgent(platform_.processes) ? "agent" : "manual") +
             "), location " + current.name + " " + current.summary() + ", " +
             std::to_string(settings_.devices.size()) + " device(s)");
-        LoginItem::migrate(platform_.login, log_);
-        LoginItem::reregisterIfSigningChanged(platform_.login, platform_.preferences, log_);
+        LoginItem::migrate(loginContext());
+        LoginItem::reregisterIfSigningChanged(loginContext());
         if (migratedFromPellow_) {
             log("Carried over " + std::to_string(settings_.devices.size()) + " device(s) and " +
                 std::to_string(settings_.modes.size()) + " mode(s) from Pellow");
-            if (!LoginItem::enabled(platform_.login)) LoginItem::set(platform_.login, log_, true);
+            if (!LoginItem::enabled(platform_.login)) LoginItem::set(loginContext(), true);
         }
         openAtLogin_ = LoginItem::enabled(platform_.login);
         published();
@@ -87,6 +87,11 @@ void Core::setLearn(std::optional<LearnSession> session) {
     learn_ = std::move(session);
     published();
     updateScanning();
+}
+
+void Core::setUpdateAvailable(std::optional<std::string> version) {
+    updateAvailable_ = std::move(version);
+    published();
 }
 
 void Core::setWantsDiscovery(bool wants) {
@@ -147,17 +152,6 @@ void Core::rollLockDay() {
     if (settings_.lockDay == today) return;
     changeSettings([&](Settings& s) { s.lockDay = today; });
     changeSettings([](Settings& s) { s.lockCount = 0; });
-}
-
-void Core::restartIfReplaced() {
-    // Self-replacement needs the process facilities of the login agent; until then a running copy
-    // never replaces itself.
-}
-
-void Core::setOpenAtLogin(bool on) {
-    LoginItem::set(platform_.login, log_, on);
-    openAtLogin_ = LoginItem::enabled(platform_.login);
-    published();
 }
 
 } // namespace varnel

@@ -14,6 +14,7 @@
 #include "learning/LearnSession.h"
 #include "model/Records.h"
 #include "services/ActivityLog.h"
+#include "services/LoginItem.h"
 
 namespace varnel {
 
@@ -99,6 +100,7 @@ public:
     const std::optional<LearnSession>& learn() const { return learn_; }
     bool lowPowerActive() const { return lowPowerActive_; }
     const std::optional<std::string>& updateAvailable() const { return updateAvailable_; }
+    void setUpdateAvailable(std::optional<std::string> version);
     bool wantsDiscovery() const { return wantsDiscovery_; }
     void setWantsDiscovery(bool wants);
     bool openAtLogin() const { return openAtLogin_; }
@@ -215,6 +217,7 @@ private:
         setSettings(std::move(next));
     }
     void setLearn(std::optional<LearnSession> session);
+    LoginItem::Context loginContext();
     const TrackedDevice* watchedDevice(const Uuid& id) const;
     std::string labelOrUnknown(const Uuid& id) const;
     // Runs the work on the main loop later, unless the engine is gone by then.

@@ -91,14 +91,47 @@ public:
     virtual void append(const std::string& line) = 0;
 };
 
-// The keep-running login agent and the process's relation to it.
+// A failed request to the system: the reason, in the system's words. Nothing means success.
+using Failure = std::optional<std::string>;
+
+// How the service manager holds a registration.
+enum class AgentStatus { notRegistered, enabled, requiresApproval, notFound };
+
+// Start at login: the keep-running agent that the service manager starts at login and again whenever the
+// program exits, and the older registration that only opened the program at login.
 class LoginAgent {
 public:
     virtual ~LoginAgent() = default;
-    // The process was started by the agent.
-    virtual bool runningUnderAgent() = 0;
-    // The agent is registered and enabled.
-    virtual bool agentEnabled() = 0;
+    virtual AgentStatus agentStatus() = 0;
+    virtual Failure registerAgent() = 0;
+    virtual Failure unregisterAgent() = 0;
+    virtual bool legacyItemEnabled() = 0;
+    virtual Failure unregisterLegacyItem() = 0;
+    // Who signed the running program; nothing for an unsigned one.
+    virtual std::optional<std::string> signingTeam() = 0;
+};
+
+// Another running copy of the program.
+using CopyId = long;
+
+// This process and the other copies of the program.
+class Processes {
+public:
+    virtual ~Processes() = default;
+    virtual std::optional<std::string> environment(const std::string& name) = 0;
+    // The running copies of the program of this user, this process left out.
+    virtual std::vector<CopyId> otherCopies() = 0;
+    // Forces a copy to end.
+    virtual void terminate(CopyId copy) = 0;
+    // Blocks the main loop; only before the engine exists.
+    virtual void sleep(double seconds) = 0;
+    // Starts the installed program as a new copy, independent of this one, with the arguments.
+    virtual Failure launch(const std::vector<std::string>& arguments) = 0;
+    // Ends the process.
+    virtual void exit(int status) = 0;
+    // The build number texts of this program and of the one installed on disk now.
+    virtual std::optional<std::string> runningBuild() = 0;
+    virtual std::optional<std::string> installedBuild() = 0;
 };
 
 // Makes the Bluetooth central; it reports to the delegate on the main loop.
@@ -116,6 +149,7 @@ struct Platform {
     LocaleFormat& locale;
     LogSink& log;
     LoginAgent& login;
+    Processes& processes;
     CentralFactory makeCentral;
     IdSource newId;
     std::vector<std::string> arguments;

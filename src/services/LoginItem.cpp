@@ -1,15 +1,54 @@
 #include "services/LoginItem.h"
 
+#include "model/SettingsStore.h"
+
 namespace varnel::LoginItem {
 
-bool enabled(LoginAgent& agent) { return agent.agentEnabled(); }
-bool runningUnderAgent(LoginAgent& agent) { return agent.runningUnderAgent(); }
-std::optional<std::string> signingTeam(LoginAgent&) { return std::nullopt; }
+bool enabled(LoginAgent& agent) { return agent.agentStatus() == AgentStatus::enabled; }
 
-// Registration goes through the service manager, which the agent adapter will reach; until it does,
-// these leave the registration as it is.
-void set(LoginAgent&, ActivityLog&, bool) {}
-void migrate(LoginAgent&, ActivityLog&) {}
-void reregisterIfSigningChanged(LoginAgent&, Preferences&, ActivityLog&) {}
+bool runningUnderAgent(Processes& processes) { return processes.environment("XPC_SERVICE_NAME") == label; }
+
+std::optional<std::string> signingTeam(LoginAgent& agent) { return agent.signingTeam(); }
+
+void set(const Context& c, bool on) {
+    if (on) {
+        if (Failure failed = c.agent.registerAgent()) c.log.log("Open at login change failed: " + *failed);
+        else c.log.log("Open at login on (keep running)");
+        return;
+    }
+    c.log.log("Open at login off");
+    if (runningUnderAgent(c.processes)) {
+        // Unregistering would end this copy with the agent: hand over to an independent copy first.
+        (void)c.processes.launch({"--takeover"});
+        LoginAgent& agent = c.agent;
+        c.queue.after(2.0, [&agent] { (void)agent.unregisterAgent(); });
+        return;
+    }
+    if (Failure failed = c.agent.unregisterAgent()) c.log.log("Open at login change failed: " + *failed);
+}
+
+void migrate(const Context& c) {
+    if (!c.agent.legacyItemEnabled()) return;
+    (void)c.agent.unregisterLegacyItem();
+    if (Failure failed = c.agent.registerAgent()) c.log.log("Agent register failed: " + *failed);
+    else c.log.log("Moved login item to keep-running agent");
+}
+
+void reregisterIfSigningChanged(const Context& c) {
+    const AgentStatus status = c.agent.agentStatus();
+    if (status != AgentStatus::enabled && status != AgentStatus::requiresApproval) return;
+    const std::optional<std::string> team = signingTeam(c.agent);
+    if (!team) return;
+    const std::optional<std::string> stored = c.preferences.read(appDomain, signingTeamKey);
+    if (stored == team) return;
+
+    // Under the agent with nothing stored yet, the registration is the one just made: only note the team.
+    if (stored || !runningUnderAgent(c.processes)) {
+        (void)c.agent.unregisterAgent();
+        if (Failure failed = c.agent.registerAgent()) c.log.log("Agent re-register failed: " + *failed);
+        else c.log.log("Re-registered keep-running agent for team " + *team);
+    }
+    c.preferences.write(appDomain, signingTeamKey, *team);
+}
 
 } // namespace varnel::LoginItem

@@ -8,6 +8,7 @@
 
 #include "engine/Core.h"
 #include "model/SettingsStore.h"
+#include "services/SingleInstance.h"
 #include "sim/SimPlatform.h"
 
 namespace varnel::sim {
@@ -121,7 +122,8 @@ void Runner::line(const std::string& text) {
     if (words_.empty()) return;
     if (words_[0].quoted) fail("a command cannot be quoted");
     const std::string& command = words_[0].text;
-    static const char* const early[] = {"at", "seed", "agent", "args", "start"};
+    static const char* const early[] = {"at",          "seed",        "agent",           "args",      "start",
+                                         "other-copy",  "login-agent", "legacy-login-item", "login-fails"};
     for (const char* name : early)
         if (command == name) {
             if (core_) fail("'" + command + "' must come before start");
@@ -149,7 +151,21 @@ void Runner::beforeStart(const std::string& command) {
         sim_.radio.seed(unsigned(n));
     } else if (command == "agent") {
         expect(1);
-        sim_.login.underAgent = true;
+        sim_.processes.variables["XPC_SERVICE_NAME"] = std::string(LoginItem::label);
+    } else if (command == "other-copy") {
+        expect(1);
+        sim_.processes.otherCopy = true;
+    } else if (command == "login-agent") {
+        expect(2);
+        if (words_[1].text != "enabled" && words_[1].text != "none")
+            fail("expected enabled or none, got '" + words_[1].text + "'");
+        sim_.login.agentRegistered = words_[1].text == "enabled";
+    } else if (command == "legacy-login-item") {
+        expect(1);
+        sim_.login.legacyItem = true;
+    } else if (command == "login-fails") {
+        expect(2);
+        sim_.login.failure = words_[1].text;
     } else if (command == "args") {
         sim_.arguments.clear();
         for (std::size_t i = 1; i < words_.size(); ++i) sim_.arguments.push_back(words_[i].text);
@@ -159,7 +175,9 @@ void Runner::beforeStart(const std::string& command) {
     }
 }
 
+// The program's entry: one copy only, then the engine.
 void Runner::start() {
+    if (!SingleInstance::enforce(sim_.processes, sim_.arguments)) return;
     core_ = std::make_unique<Core>(sim_.platform());
 }
 
@@ -233,6 +251,13 @@ void Runner::afterStart(const std::string& command) {
         expect(2);
         return sim_.radio.setPowered(onOff(words_[1]));
     }
+    if (command == "build") {
+        expect(3);
+        if (words_[1].text == "installed") return void(sim_.processes.installed = words_[2].text);
+        if (words_[1].text != "running") fail("expected running or installed, got '" + words_[1].text + "'");
+        if (core_) fail("'build running' must come before start");
+        return void(sim_.processes.running = words_[2].text);
+    }
     if (command == "power") {
         if (words_.size() == 3 && words_[1].text == "saver") return sim_.power.setSaver(onOff(words_[2]));
         expect(2);
@@ -245,7 +270,7 @@ void Runner::afterStart(const std::string& command) {
         "run",   "screen",         "sleep",           "wake",         "discovery",      "show",
         "add",   "remove",         "toggle-pause",    "rename",       "select",         "set-threshold",
         "set-delay", "add-location", "rename-location", "delete-location", "enable",    "pause",
-        "lock-on-bluetooth-off", "low-power", "learn"};
+        "lock-on-bluetooth-off", "low-power", "learn", "open-at-login"};
     bool isEngineCommand = false;
     for (const char* name : engineCommands) isEngineCommand = isEngineCommand || command == name;
     if (!isEngineCommand) fail("unknown command '" + command + "'");
@@ -354,6 +379,9 @@ bool Runner::userCommand(const std::string& command) {
         lowPower();
     } else if (command == "learn") {
         learn();
+    } else if (command == "open-at-login") {
+        expect(2);
+        core.setOpenAtLogin(onOff(words_[1]));
     } else {
         return false;
     }
@@ -408,6 +436,10 @@ void Runner::show() {
     } else if (what == "candidates") {
         for (const auto& c : core_->nearbyCandidates())
             out_ << "= candidate " << c.name << " " << c.rssi << " " << rawValue(c.kind) << "\n";
+    } else if (what == "login") {
+        out_ << "= agent " << (sim_.login.agentRegistered ? "enabled" : "none") << "\n";
+        out_ << "= legacy " << (sim_.login.legacyItem ? "on" : "off") << "\n";
+        out_ << "= open-at-login " << (core_->openAtLogin() ? "on" : "off") << "\n";
     } else if (what == "scanning") {
         bool scanning = core_->central() && core_->central()->isScanning();
         out_ << "= scanning " << (scanning ? "on" : "off") << "\n";

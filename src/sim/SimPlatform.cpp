@@ -46,8 +46,36 @@ std::optional<std::string> ScriptedPrompt::ask(const std::string&, const std::st
     return promptAnswer(*typed, allowEmpty);
 }
 
+std::optional<std::string> SimProcesses::environment(const std::string& name) {
+    auto it = variables.find(name);
+    if (it == variables.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<CopyId> SimProcesses::otherCopies() {
+    if (otherCopy) return {2};
+    return {};
+}
+
+void SimProcesses::terminate(CopyId) {
+    out_ << "> terminate copy\n";
+    otherCopy = false;
+}
+
+Failure SimProcesses::launch(const std::vector<std::string>& arguments) {
+    out_ << "> launch";
+    for (const auto& a : arguments) out_ << " " << a;
+    out_ << "\n";
+    return std::nullopt;
+}
+
+void SimProcesses::exit(int status) {
+    out_ << "> exit " << status << "\n";
+    world_.halt();
+}
+
 SimPlatform::SimPlatform(std::ostream& out, Instant start, unsigned seed)
-    : world(start), radio(world, seed), screen(world, out), ui(out), log(out) {}
+    : world(start), radio(world, seed), screen(world, out), ui(out), log(out), processes(world, out) {}
 
 Uuid SimPlatform::nextId() {
     // Version-4 layout with a counter in the low bytes: stable across runs and easy to read.
@@ -70,6 +98,7 @@ Platform SimPlatform::platform() {
                     locale,
                     log,
                     login,
+                    processes,
                     [this](CentralDelegate& delegate) -> std::unique_ptr<Central> {
                         radio.attach(delegate);
                         // The radio outlives the engine; the engine gets a handle that forwards to it.

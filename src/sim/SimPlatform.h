@@ -98,12 +98,47 @@ private:
     std::ostream& out_;
 };
 
+// The service manager's registrations. With a failure reason set, every change fails with it.
 class SimLogin final : public LoginAgent {
 public:
-    bool runningUnderAgent() override { return underAgent; }
-    bool agentEnabled() override { return enabled; }
-    bool underAgent = false;
-    bool enabled = false;
+    AgentStatus agentStatus() override { return agentRegistered ? AgentStatus::enabled : AgentStatus::notRegistered; }
+    Failure registerAgent() override { return change(agentRegistered, true); }
+    Failure unregisterAgent() override { return change(agentRegistered, false); }
+    bool legacyItemEnabled() override { return legacyItem; }
+    Failure unregisterLegacyItem() override { return change(legacyItem, false); }
+    std::optional<std::string> signingTeam() override { return std::nullopt; }
+
+    bool agentRegistered = false;
+    bool legacyItem = false;
+    Failure failure;
+
+private:
+    Failure change(bool& registration, bool value) {
+        if (!failure) registration = value;
+        return failure;
+    }
+};
+
+// This process and the other copies: what the program asks of them is printed.
+class SimProcesses final : public Processes {
+public:
+    SimProcesses(SimWorld& world, std::ostream& out) : world_(world), out_(out) {}
+    std::optional<std::string> environment(const std::string& name) override;
+    std::vector<CopyId> otherCopies() override;
+    void terminate(CopyId copy) override;
+    void sleep(double seconds) override { world_.block(seconds); }
+    Failure launch(const std::vector<std::string>& arguments) override;
+    void exit(int status) override;
+    std::optional<std::string> runningBuild() override { return running; }
+    std::optional<std::string> installedBuild() override { return installed; }
+
+    std::map<std::string, std::string> variables;
+    bool otherCopy = false;
+    std::optional<std::string> running, installed;
+
+private:
+    SimWorld& world_;
+    std::ostream& out_;
 };
 
 // The whole simulated platform, ready to hand to an engine.
@@ -124,6 +159,7 @@ struct SimPlatform {
     FixedLocale locale;
     PrintedLog log;
     SimLogin login;
+    SimProcesses processes;
     std::vector<std::string> arguments;
 
 private:

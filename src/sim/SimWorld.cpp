@@ -1,5 +1,6 @@
 #include "sim/SimWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -37,7 +38,7 @@ void SimWorld::runFor(double seconds) {
         Event event = std::move(const_cast<Event&>(events_.top())); // popped at once; keys stay intact
         events_.pop();
         if (!cancelled_.empty() && cancelled_.erase(event.seq)) continue;
-        now_ = event.when;
+        now_ = std::max(now_, event.when); // work held up by a blocked loop runs late
         event.work();
     }
     if (!halted_) now_ = end;

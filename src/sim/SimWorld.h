@@ -32,6 +32,8 @@ public:
 
     // Runs everything due within the next `seconds`, then leaves the clock at the end of that span.
     void runFor(double seconds);
+    // The main loop is blocked for `seconds`: the clock moves on and work falls due without running.
+    void block(double seconds) { now_ += toMicros(seconds); }
     // Stops `runFor` after the event that is running now.
     void halt() { halted_ = true; }
     bool halted() const { return halted_; }

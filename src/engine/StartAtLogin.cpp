@@ -1,0 +1,34 @@
+#include "engine/Core.h"
+#include "services/BuildNumber.h"
+#include "services/LoginItem.h"
+
+namespace varnel {
+
+LoginItem::Context Core::loginContext() {
+    return {platform_.login, platform_.processes, platform_.queue, platform_.preferences, log_};
+}
+
+void Core::setOpenAtLogin(bool on) {
+    LoginItem::set(loginContext(), on);
+    openAtLogin_ = LoginItem::enabled(platform_.login);
+    published();
+}
+
+void Core::restartIfReplaced() {
+    if (demo_) return;
+    Processes& processes = platform_.processes;
+    const auto runningText = processes.runningBuild();
+    if (!runningText) return;
+    const auto diskText = processes.installedBuild();
+    if (!diskText) return;
+    const auto running = buildNumber(*runningText), disk = buildNumber(*diskText);
+    if (!running || !disk || *disk <= *running) return;
+
+    log("Newer copy on disk (build " + std::to_string(*disk) + " > " + std::to_string(*running) +
+        "), restarting into it");
+    // Under the agent the service manager starts the new build as soon as this one ends.
+    if (!LoginItem::runningUnderAgent(processes)) (void)processes.launch({"--takeover"});
+    processes.exit(0);
+}
+
+} // namespace varnel
