@@ -70,7 +70,9 @@ Failure SimProcesses::launch(const std::vector<std::string>& arguments) {
 }
 
 void SimProcesses::exit(int status) {
-    out_ << "> exit " << status << "\n";
+    out_ << "> exit " << status << "\n" << std::flush;
+    // A real exit never returns; here the caller goes on, so nothing it does afterwards may show.
+    out_.setstate(std::ios::badbit);
     world_.halt();
 }
 
