@@ -1,0 +1,94 @@
+#include "services/linux/LinuxProcesses.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "services/LoginItem.h"
+
+namespace varnel::linux_platform {
+
+LinuxProcesses::LinuxProcesses(Setup setup) : setup_(std::move(setup)), registry_(setup_.registry, setup_.executable) {}
+
+std::filesystem::path LinuxProcesses::buildFileBeside(const std::filesystem::path& executable) {
+    return executable.parent_path().parent_path() / "share" / "varnel" / "build";
+}
+
+void LinuxProcesses::announce() { registry_.add(::getpid()); }
+
+std::optional<std::string> LinuxProcesses::environment(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::vector<CopyId> LinuxProcesses::otherCopies() {
+    std::vector<CopyId> copies;
+    for (pid_t pid : registry_.others(::getpid())) copies.push_back(pid);
+    return copies;
+}
+
+void LinuxProcesses::terminate(CopyId copy) {
+    // Checked again just before: the copy may have ended and its process id gone to someone else.
+    const auto pid = pid_t(copy);
+    if (registry_.confirmed(pid)) ::kill(pid, SIGKILL);
+    registry_.remove(pid);
+}
+
+void LinuxProcesses::sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+Failure LinuxProcesses::launch(const std::vector<std::string>& arguments) {
+    // Under the agent a plain child would stay in the agent's unit and end with it.
+    return launchDetached(setup_.executable, arguments, LoginItem::runningUnderAgent(*this));
+}
+
+void LinuxProcesses::exit(int status) {
+    registry_.remove(::getpid());
+    std::fflush(nullptr);
+    // Settings and the log are written through at every change; nothing is left to tidy up.
+    ::_exit(status);
+}
+
+std::optional<std::string> LinuxProcesses::installedBuild() {
+    std::ifstream file(setup_.buildFile);
+    std::string text;
+    if (!std::getline(file, text)) return std::nullopt;
+    return text;
+}
+
+Failure launchDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                       bool ownUnit) {
+    std::vector<std::string> words;
+    if (ownUnit) words = {"systemd-run", "--user", "--scope", "--collect", "--quiet", "--"};
+    words.push_back(program.string());
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const char* file = ownUnit ? "systemd-run" : argv[0];
+
+    // Fork twice so the program is adopted by init (or the session's subreaper) and never waited for here.
+    const pid_t child = ::fork();
+    if (child < 0) return std::string("fork failed: ") + std::strerror(errno);
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            ::execvp(file, argv.data());
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+}
+
+} // namespace varnel::linux_platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/Platform.h"
+#include "services/linux/CopyRegistry.h"
+
+namespace varnel::linux_platform {
+
+// This process and the other running copies of the program on Linux.
+class LinuxProcesses final : public Processes {
+public:
+    struct Setup {
+        std::filesystem::path registry;   // $XDG_RUNTIME_DIR/varnel/copies
+        std::filesystem::path executable; // the program file, as installed
+        std::filesystem::path buildFile;  // holds the build number of the installed program
+        std::optional<std::string> runningBuild;
+    };
+    explicit LinuxProcesses(Setup setup);
+
+    // Where a program at `executable` keeps its installed build number: <prefix>/share/varnel/build.
+    static std::filesystem::path buildFileBeside(const std::filesystem::path& executable);
+
+    // Records this process as a running copy (not done in screenshot mode).
+    void announce();
+
+    std::optional<std::string> environment(const std::string& name) override;
+    std::vector<CopyId> otherCopies() override;
+    void terminate(CopyId copy) override;
+    void sleep(double seconds) override;
+    Failure launch(const std::vector<std::string>& arguments) override;
+    void exit(int status) override;
+    std::optional<std::string> runningBuild() override { return setup_.runningBuild; }
+    std::optional<std::string> installedBuild() override;
+
+private:
+    Setup setup_;
+    CopyRegistry registry_;
+};
+
+// Starts a program with the arguments as a new session that does not belong to this process: it is
+// not its child, and under the service manager it gets a unit of its own, so it outlives ours.
+Failure launchDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                       bool ownUnit);
+
+} // namespace varnel::linux_platform
