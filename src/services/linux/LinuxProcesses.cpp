@@ -45,8 +45,12 @@ void LinuxProcesses::terminate(CopyId copy) {
 void LinuxProcesses::sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 Failure LinuxProcesses::launch(const std::vector<std::string>& arguments) {
-    // Under the agent a plain child would stay in the agent's unit and end with it.
-    return launchDetached(setup_.executable, arguments, LoginItem::runningUnderAgent(*this));
+    // Under the agent a plain child would stay in the agent's unit and end with it. The copy that takes
+    // over ends this one at once; it starts only after this copy has unregistered the agent (2 s after it
+    // asked for the new copy), so the agent is gone for good and the service manager does not bring this
+    // copy back.
+    if (LoginItem::runningUnderAgent(*this)) return launchDetached(setup_.executable, arguments, 3.0);
+    return launchDetached(setup_.executable, arguments, std::nullopt);
 }
 
 void LinuxProcesses::exit(int status) {
@@ -64,15 +68,17 @@ std::optional<std::string> LinuxProcesses::installedBuild() {
 }
 
 Failure launchDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                       bool ownUnit) {
+                       std::optional<double> ownUnitAfter) {
     std::vector<std::string> words;
-    if (ownUnit) words = {"systemd-run", "--user", "--scope", "--collect", "--quiet", "--"};
+    if (ownUnitAfter)
+        words = {"systemd-run", "--user", "--collect", "--quiet",
+                 "--on-active=" + std::to_string(int(*ownUnitAfter * 1000)) + "ms", "--"};
     words.push_back(program.string());
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    const char* file = ownUnit ? "systemd-run" : argv[0];
+    const char* file = argv[0];
 
     // Fork twice so the program is adopted by init (or the session's subreaper) and never waited for here.
     const pid_t child = ::fork();

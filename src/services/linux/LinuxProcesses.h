@@ -40,9 +40,10 @@ private:
     CopyRegistry registry_;
 };
 
-// Starts a program with the arguments as a new session that does not belong to this process: it is
-// not its child, and under the service manager it gets a unit of its own, so it outlives ours.
+// Starts a program with the arguments in a new session that does not belong to this process: it is not
+// its child. With `ownUnitAfter` the user's service manager starts it that many seconds later in a unit
+// of its own, so it does not end with the unit this process belongs to.
 Failure launchDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                       bool ownUnit);
+                       std::optional<double> ownUnitAfter);
 
 } // namespace varnel::linux_platform

@@ -114,7 +114,7 @@ TEST(RunningCopiesTest, LaunchedProgramRunsOnItsOwn) {
     // The program reports its session and parent; the session is its own, and its parent is not us.
     ASSERT_EQ(launchDetached("/bin/sh", {"-c", "echo $(cut -d' ' -f6 /proc/$$/stat) $PPID > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"",
                                          report.string()},
-                             false),
+                             std::nullopt),
               std::nullopt);
     for (int i = 0; i < 1000 && !std::filesystem::exists(report); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
