@@ -6,3 +6,5 @@ bash scripts/setup.sh build-bench -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON -
 ./build-bench/bench/varnel_bench
 echo "varnel-sim bench/day.sim:"
 /usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/day.sim | tail -n 3
+echo "varnel-sim bench/learning-walk.sim:"
+/usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/learning-walk.sim | grep "Learn range"
