@@ -1,0 +1,244 @@
+#include "bluetooth/bluez/BluezCentral.h"
+
+#include <QTimer>
+
+#include "bluetooth/bluez/BluezValues.h"
+#include "services/linux/DBusCall.h"
+
+namespace varnel::bluez {
+namespace {
+
+using linux_platform::callAsync;
+using linux_platform::isError;
+
+const QString bluezService = QStringLiteral("org.bluez");
+const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+} // namespace
+
+BluezCentral::BluezCentral(QDBusConnection bus, CentralDelegate& delegate, std::unique_ptr<RssiReader> rssi, Log log)
+    : bus_(bus), delegate_(delegate), rssi_(std::move(rssi)), log_(std::move(log)),
+      watcher_(bluezService, bus_, QDBusServiceWatcher::WatchForOwnerChange),
+      added_(bus_, bluezService, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"),
+             [this](const QDBusMessage& m) { onAdded(m); }),
+      removed_(bus_, bluezService, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"),
+               [this](const QDBusMessage& m) { onRemoved(m); }),
+      changed_(bus_, bluezService, QString(), properties, QStringLiteral("PropertiesChanged"),
+               [this](const QDBusMessage& m) { onChanged(m); }) {
+    QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                     [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                         if (!oldOwner.isEmpty()) vanished();
+                         if (!newOwner.isEmpty()) loadObjects();
+                     });
+    loadObjects();
+}
+
+BluezCentral::~BluezCentral() {
+    for (auto& [id, p] : peripherals_) p->central_ = nullptr;
+}
+
+int BluezCentral::state() const {
+    if (!present_) return stateNoBluez;
+    auto it = tree_.adapters.find(adapter_);
+    if (it == tree_.adapters.end()) return stateNoAdapter;
+    return it->second.powered ? centralPoweredOn : statePoweredOff;
+}
+
+QDBusMessage BluezCentral::call(const QString& path, const QString& interface, const QString& method) const {
+    return QDBusMessage::createMethodCall(bluezService, path, interface, method);
+}
+
+void BluezCentral::post(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
+
+void BluezCentral::loadObjects() {
+    const std::uint64_t load = ++loads_;
+    callAsync(bus_, call(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")), this,
+              [this, load](const QDBusMessage& reply) {
+                  if (load != loads_) return;
+                  present_ = tree_.load(reply);
+                  refresh();
+              });
+}
+
+void BluezCentral::vanished() {
+    // bluetoothd is gone: so is every link, scan and object it held. Like a radio switched off, this is
+    // reported as a state change only.
+    ++loads_;
+    present_ = false;
+    tree_.clear();
+    refresh();
+}
+
+void BluezCentral::onAdded(const QDBusMessage& signal) {
+    if (!present_) return;
+    auto path = tree_.add(signal);
+    if (!path) return;
+    const bool knownDevice = byPath_.count(*path) != 0;
+    refresh();
+    if (!knownDevice && byPath_.count(*path)) report(*path);
+}
+
+void BluezCentral::onRemoved(const QDBusMessage& signal) {
+    if (!present_ || !tree_.remove(signal)) return;
+    refresh();
+}
+
+void BluezCentral::onChanged(const QDBusMessage& signal) {
+    if (!present_) return;
+    const QString path = signal.path();
+    auto change = tree_.change(path, signal);
+    if (!change) return;
+    auto has = [&](const char* name) { return change->names.count(QLatin1String(name)) != 0; };
+
+    if (change->interface == adapterInterface) {
+        if (path == adapter_ && has("Discovering") && !tree_.adapters[path].discovering && !startInFlight_)
+            scanning_ = false;
+        refresh();
+        return;
+    }
+    if (change->interface != deviceInterface) return;
+    if (has("Address")) refresh();
+    Ref p = peripheralAt(path);
+    if (!p) return;
+    const DeviceObject& device = tree_.devices[path];
+    if (has("Name") && device.name) p->name_ = device.name;
+    if (has("Connected")) connectedChanged(*p, device.connected);
+    if (has("ServicesResolved") && device.servicesResolved) servicesResolved(*p);
+    if (has("RSSI") || has("ManufacturerData") || has("Name")) report(path);
+}
+
+void BluezCentral::refresh() {
+    chooseAdapter();
+    const bool usable = state() == centralPoweredOn;
+    if (!usable) {
+        // Powered off or gone: BlueZ stops discovery and drops every link itself.
+        scanning_ = false;
+        startInFlight_ = false;
+        if (usable_)
+            for (auto& [id, p] : peripherals_) dropLink(*p);
+    }
+    usable_ = usable;
+    attachDevices();
+    reportState();
+}
+
+void BluezCentral::chooseAdapter() {
+    QString chosen;
+    for (const auto& [path, adapter] : tree_.adapters)
+        if (adapter.powered) {
+            chosen = path;
+            break;
+        }
+    if (chosen.isEmpty() && !tree_.adapters.empty()) chosen = tree_.adapters.begin()->first;
+    if (chosen == adapter_) return;
+    adapter_ = chosen;
+    scanning_ = false;
+    startInFlight_ = false;
+    ++scans_;
+    for (auto& [id, p] : peripherals_) dropLink(*p);
+}
+
+void BluezCentral::attachDevices() {
+    std::map<QString, Uuid> found;
+    if (!adapter_.isEmpty())
+        for (const auto& [path, device] : ObjectTree::below(tree_.devices, adapter_)) {
+            if (!device.address) continue;
+            auto id = peripheralIdentifier(*device.address);
+            if (!id || found.count(path)) continue;
+            found[path] = *id;
+            Ref p = peripheral(*id);
+            if (device.name) p->name_ = device.name;
+            p->address_ = *device.address;
+            if (p->path_ == path) continue;
+            p->path_ = path;
+            p->connected_ = device.connected;
+            if (p->connectPending_ && !p->connectSent_) sendConnect(*p);
+        }
+    for (auto& [id, p] : peripherals_) {
+        if (p->path_.isEmpty() || found.count(p->path_)) continue;
+        // BlueZ forgot the device: any link it had is over.
+        p->path_.clear();
+        p->connectSent_ = false;
+        if (p->connected_ || p->disconnectPending_) {
+            p->connected_ = false;
+            p->disconnectPending_ = false;
+            linkDown(*p);
+        }
+    }
+    byPath_ = std::move(found);
+}
+
+void BluezCentral::reportState() {
+    const int now = state();
+    if (reported_ == now) return;
+    reported_ = now;
+    delegate_.centralDidUpdateState(*this);
+}
+
+void BluezCentral::report(const QString& devicePath) {
+    if (!scanning_) return;
+    auto it = tree_.devices.find(devicePath);
+    Ref p = peripheralAt(devicePath);
+    if (it == tree_.devices.end() || !p || !it->second.rssi) return;
+    Advertisement ad{it->second.name, it->second.manufacturerData};
+    delegate_.didDiscover(*this, p, ad, *it->second.rssi);
+}
+
+BluezCentral::Ref BluezCentral::peripheral(const Uuid& id) {
+    Ref& p = peripherals_[id];
+    if (!p) p = std::make_shared<BluezPeripheral>(*this, id);
+    return p;
+}
+
+BluezCentral::Ref BluezCentral::peripheralAt(const QString& devicePath) const {
+    auto it = byPath_.find(devicePath);
+    if (it == byPath_.end()) return nullptr;
+    auto p = peripherals_.find(it->second);
+    return p == peripherals_.end() ? nullptr : p->second;
+}
+
+BluezCentral::Ref BluezCentral::own(const PeripheralRef& p) const {
+    if (!p) return nullptr;
+    auto it = peripherals_.find(p->identifier());
+    return it != peripherals_.end() && it->second.get() == p.get() ? it->second : nullptr;
+}
+
+void BluezCentral::scan() {
+    if (state() != centralPoweredOn || scanning_) return;
+    scanning_ = true;
+    startInFlight_ = true;
+    const std::uint64_t scan = ++scans_;
+    const QString adapter = adapter_;
+    QDBusMessage filter = call(adapter, adapterInterface, QStringLiteral("SetDiscoveryFilter"));
+    filter << QVariantMap{{QStringLiteral("Transport"), QStringLiteral("le")},
+                          {QStringLiteral("DuplicateData"), true}};
+    // The filter only narrows and repeats reports; discovery starts even if BlueZ refuses it.
+    callAsync(bus_, filter, this, [this, scan, adapter](const QDBusMessage&) {
+        if (scan != scans_) return;
+        callAsync(bus_, call(adapter, adapterInterface, QStringLiteral("StartDiscovery")), this,
+                  [this, scan](const QDBusMessage& reply) {
+                      if (scan != scans_) return;
+                      startInFlight_ = false;
+                      if (isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress"))
+                          scanning_ = false;
+                  });
+    });
+}
+
+void BluezCentral::stopScan() {
+    if (!scanning_) return;
+    scanning_ = false;
+    startInFlight_ = false;
+    ++scans_;
+    callAsync(bus_, call(adapter_, adapterInterface, QStringLiteral("StopDiscovery")), this, nullptr);
+}
+
+std::vector<PeripheralRef> BluezCentral::retrievePeripherals(const std::vector<Uuid>& identifiers) {
+    std::vector<PeripheralRef> known;
+    for (const auto& id : identifiers)
+        if (auto it = peripherals_.find(id); it != peripherals_.end()) known.push_back(it->second);
+    return known;
+}
+
+} // namespace varnel::bluez

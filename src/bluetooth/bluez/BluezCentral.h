@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QObject>
+
+#include "bluetooth/Central.h"
+#include "bluetooth/bluez/BluezObjects.h"
+#include "bluetooth/bluez/BluezPeripheral.h"
+#include "bluetooth/bluez/RssiReader.h"
+#include "services/linux/DBusSignal.h"
+
+namespace varnel::bluez {
+
+// The central role over BlueZ's D-Bus API. It keeps a copy of BlueZ's objects, uses the first powered
+// adapter (else the first one), and reports to the delegate from the main loop, never from inside a call
+// the engine makes. Link RSSI comes from the controller through the RSSI reader.
+//
+// State: 5 with a powered adapter, 4 when it is not powered, 2 when BlueZ has no adapter, 0 when BlueZ
+// is not on the bus.
+class BluezCentral final : public QObject, public Central {
+public:
+    using Log = std::function<void(std::string_view)>;
+
+    static constexpr int stateNoBluez = 0;
+    static constexpr int stateNoAdapter = 2;
+    static constexpr int statePoweredOff = 4;
+
+    BluezCentral(QDBusConnection bus, CentralDelegate& delegate, std::unique_ptr<RssiReader> rssi, Log log);
+    ~BluezCentral() override;
+
+    int state() const override;
+    void scan() override;
+    void stopScan() override;
+    bool isScanning() const override { return scanning_; }
+    std::vector<PeripheralRef> retrievePeripherals(const std::vector<Uuid>& identifiers) override;
+    void connect(const PeripheralRef& p) override;
+    void cancelConnection(const PeripheralRef& p) override;
+
+    // The adapter object in use; empty when there is none.
+    const QString& adapterPath() const { return adapter_; }
+
+private:
+    friend class BluezPeripheral;
+    using Ref = std::shared_ptr<BluezPeripheral>;
+
+    // BlueZ, its adapters, the state and advertisements (BluezCentral.cpp).
+    void loadObjects();
+    void vanished();
+    void onAdded(const QDBusMessage& signal);
+    void onRemoved(const QDBusMessage& signal);
+    void onChanged(const QDBusMessage& signal);
+    void refresh();
+    void chooseAdapter();
+    void attachDevices();
+    void reportState();
+    void report(const QString& devicePath);
+    Ref peripheral(const Uuid& id);
+    Ref peripheralAt(const QString& devicePath) const;
+    Ref own(const PeripheralRef& p) const;
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method) const;
+    void post(std::function<void()> work);
+
+    // Links (BluezLinks.cpp).
+    void sendConnect(BluezPeripheral& p);
+    void connectedChanged(BluezPeripheral& p, bool connected);
+    void linkUp(BluezPeripheral& p);
+    void linkDown(BluezPeripheral& p);
+    void dropLink(BluezPeripheral& p);
+
+    // GATT and link RSSI (BluezGatt.cpp).
+    void readRSSI(BluezPeripheral& p);
+    void discoverServices(BluezPeripheral& p, const std::vector<std::string>& uuids);
+    void discoverCharacteristics(BluezPeripheral& p, const std::vector<std::string>& uuids,
+                                 const GattService& service);
+    void readValue(BluezPeripheral& p, const GattCharacteristic& characteristic);
+    void servicesResolved(BluezPeripheral& p);
+    void deliverServices(BluezPeripheral& p, const std::vector<std::string>& uuids);
+    void fail(BluezPeripheral& p, std::function<void(PeripheralDelegate&, const PeripheralRef&, const MaybeError&)> deliver,
+              const std::string& why);
+
+    QDBusConnection bus_;
+    CentralDelegate& delegate_;
+    std::unique_ptr<RssiReader> rssi_;
+    Log log_;
+    QDBusServiceWatcher watcher_;
+    linux_platform::DBusSignal added_, removed_, changed_;
+
+    ObjectTree tree_;
+    bool present_ = false;      // BlueZ answered with its objects
+    std::uint64_t loads_ = 0;   // answers to an older load are dropped
+    std::optional<int> reported_;
+    QString adapter_;
+    bool usable_ = false;       // the adapter was powered at the last refresh
+    bool scanning_ = false;
+    bool startInFlight_ = false;
+    std::uint64_t scans_ = 0;   // answers for an older scan request are dropped
+    std::map<Uuid, Ref> peripherals_;
+    std::map<QString, Uuid> byPath_;
+    bool rssiUnavailableLogged_ = false;
+};
+
+} // namespace varnel::bluez

@@ -1,0 +1,38 @@
+#include "services/linux/DBusCall.h"
+
+#include <QDBusPendingCallWatcher>
+
+namespace varnel::linux_platform {
+
+void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
+               std::function<void(const QDBusMessage& reply)> done) {
+    // The watcher is owned by the context, so it goes with it; otherwise it removes itself once answered.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, done = std::move(done)] {
+                         QDBusMessage reply = watcher->reply();
+                         watcher->deleteLater();
+                         if (done) done(reply);
+                     });
+}
+
+bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
+
+bool serviceUnreachable(const QDBusMessage& error) {
+    static const QStringList names = {
+        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+        QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+        QStringLiteral("org.freedesktop.DBus.Error.TimedOut"),
+    };
+    return isError(error) && names.contains(error.errorName());
+}
+
+QString errorText(const QDBusMessage& error) {
+    return error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage();
+}
+
+} // namespace varnel::linux_platform

@@ -1,0 +1,82 @@
+#include "services/linux/DBusProperty.h"
+
+#include <QDBusArgument>
+#include <QDBusVariant>
+
+#include "services/linux/DBusCall.h"
+
+namespace varnel::linux_platform {
+namespace {
+
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+} // namespace
+
+std::optional<QVariantMap> variantMap(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) return value.toMap();
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+    const auto arg = value.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
+    QVariantMap map;
+    arg >> map;
+    return map;
+}
+
+std::optional<PropertiesChange> readPropertiesChange(const QDBusMessage& signal) {
+    if (signal.signature() != QLatin1String("sa{sv}as")) return std::nullopt;
+    const QVariantList args = signal.arguments();
+    auto changed = variantMap(args.at(1));
+    if (!changed) return std::nullopt;
+    QStringList invalidated;
+    const QVariant& third = args.at(2);
+    if (third.metaType() == QMetaType::fromType<QStringList>()) invalidated = third.toStringList();
+    else if (third.metaType() == QMetaType::fromType<QDBusArgument>()) third.value<QDBusArgument>() >> invalidated;
+    return PropertiesChange{args.at(0).toString(), *changed, invalidated};
+}
+
+DBusProperty::DBusProperty(QDBusConnection bus, QString service, QString path, QString interface, QString name,
+                           std::function<void()> changed)
+    : bus_(bus), service_(std::move(service)), path_(std::move(path)), interface_(std::move(interface)),
+      name_(std::move(name)), changed_(std::move(changed)),
+      watcher_(service_, bus_, QDBusServiceWatcher::WatchForOwnerChange),
+      signal_(bus_, service_, path_, propertiesInterface, QStringLiteral("PropertiesChanged"),
+              [this](const QDBusMessage& m) { onSignal(m); }) {
+    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                // A new owner starts from scratch: read again; no owner: nothing is known.
+                ++generation_;
+                if (newOwner.isEmpty()) set(std::nullopt);
+                else read();
+            });
+    read();
+}
+
+void DBusProperty::read() {
+    const std::uint64_t generation = ++generation_;
+    QDBusMessage call = QDBusMessage::createMethodCall(service_, path_, propertiesInterface, QStringLiteral("Get"));
+    call << interface_ << name_;
+    callAsync(bus_, call, this, [this, generation](const QDBusMessage& reply) {
+        if (generation != generation_) return;
+        settled_ = true;
+        if (isError(reply) || reply.signature() != QLatin1String("v")) set(std::nullopt);
+        else set(reply.arguments().at(0).value<QDBusVariant>().variant());
+    });
+}
+
+void DBusProperty::set(std::optional<QVariant> value) {
+    value_ = std::move(value);
+    if (changed_) changed_();
+}
+
+void DBusProperty::onSignal(const QDBusMessage& message) {
+    auto change = readPropertiesChange(message);
+    if (!change || change->interface != interface_) return;
+    if (auto it = change->changed.find(name_); it != change->changed.end()) {
+        settled_ = true;
+        set(*it);
+    } else if (change->invalidated.contains(name_)) {
+        read();
+    }
+}
+
+} // namespace varnel::linux_platform

@@ -1,0 +1,177 @@
+#include "services/linux/LogindScreenLock.h"
+
+#include <unistd.h>
+#include <utility>
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QProcess>
+
+#include "services/linux/DBusCall.h"
+
+namespace varnel::linux_platform {
+namespace {
+
+const QString login1 = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
+
+QDBusMessage managerCall(const QString& method) {
+    return QDBusMessage::createMethodCall(login1, managerPath, managerInterface, method);
+}
+
+std::optional<QString> objectPath(const QDBusMessage& reply) {
+    if (isError(reply) || reply.signature() != QLatin1String("o")) return std::nullopt;
+    return reply.arguments().at(0).value<QDBusObjectPath>().path();
+}
+
+void fire(const std::function<void()>& handler) {
+    if (handler) handler();
+}
+
+} // namespace
+
+LogindOptions LogindOptions::fromEnvironment() {
+    LogindOptions options;
+    options.sessionId = qEnvironmentVariable("XDG_SESSION_ID");
+    options.pid = quint32(::getpid());
+    options.uid = quint32(::getuid());
+    options.launch = [](const QString& program, const QStringList& arguments) {
+        QProcess::startDetached(program, arguments);
+    };
+    return options;
+}
+
+LogindScreenLock::LogindScreenLock(QDBusConnection bus, LogindOptions options)
+    : bus_(bus), options_(std::move(options)), watcher_(login1, bus_, QDBusServiceWatcher::WatchForRegistration),
+      sleepSignal_(bus_, login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"),
+                   [this](const QDBusMessage& m) { onPrepareForSleep(m); }) {
+    // logind started after us: look for the session again.
+    connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (sessionPath_.isEmpty() && !searching_) findSession();
+    });
+}
+
+LogindScreenLock::~LogindScreenLock() = default;
+
+void LogindScreenLock::start(std::function<void()> ready) {
+    starting_ = true;
+    ready_ = std::move(ready);
+    findSession();
+}
+
+void LogindScreenLock::findSession() {
+    searching_ = true;
+    const std::uint64_t search = ++search_;
+    if (options_.sessionId.isEmpty()) byProcess(search);
+    else byId(search);
+}
+
+void LogindScreenLock::byId(std::uint64_t search) {
+    QDBusMessage call = managerCall(QStringLiteral("GetSession"));
+    call << options_.sessionId;
+    callAsync(bus_, call, this, [this, search](const QDBusMessage& reply) {
+        if (search != search_) return;
+        if (auto path = objectPath(reply)) found(*path);
+        else byProcess(search);
+    });
+}
+
+void LogindScreenLock::byProcess(std::uint64_t search) {
+    QDBusMessage call = managerCall(QStringLiteral("GetSessionByPID"));
+    call << options_.pid;
+    callAsync(bus_, call, this, [this, search](const QDBusMessage& reply) {
+        if (search != search_) return;
+        if (auto path = objectPath(reply)) found(*path);
+        else byUser(search);
+    });
+}
+
+void LogindScreenLock::byUser(std::uint64_t search) {
+    QDBusMessage call = managerCall(QStringLiteral("GetUser"));
+    call << options_.uid;
+    callAsync(bus_, call, this, [this, search](const QDBusMessage& reply) {
+        if (search != search_) return;
+        auto user = objectPath(reply);
+        if (!user) return notFound();
+        QDBusMessage get = QDBusMessage::createMethodCall(login1, *user, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << userInterface << QStringLiteral("Display");
+        callAsync(bus_, get, this, [this, search](const QDBusMessage& reply) {
+            if (search != search_) return;
+            if (isError(reply) || reply.signature() != QLatin1String("v")) return notFound();
+            // Display is (session id, session path); "/" when the user has no display session.
+            QVariant value = reply.arguments().at(0).value<QDBusVariant>().variant();
+            if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return notFound();
+            const auto arg = value.value<QDBusArgument>();
+            if (arg.currentSignature() != QLatin1String("(so)")) return notFound();
+            QString id;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> id >> path;
+            arg.endStructure();
+            if (path.path().isEmpty() || path.path() == QLatin1String("/")) return notFound();
+            found(path.path());
+        });
+    });
+}
+
+void LogindScreenLock::found(const QString& path) {
+    searching_ = false;
+    sessionPath_ = path;
+    lockedHint_ = std::make_unique<DBusProperty>(bus_, login1, path, sessionInterface, QStringLiteral("LockedHint"),
+                                                 [this] { onLockedHint(); });
+}
+
+void LogindScreenLock::notFound() {
+    searching_ = false;
+    finishStart();
+}
+
+void LogindScreenLock::finishStart() {
+    if (!starting_) return;
+    starting_ = false;
+    auto ready = std::exchange(ready_, nullptr);
+    if (ready) ready();
+}
+
+void LogindScreenLock::onLockedHint() {
+    const auto& value = lockedHint_->value();
+    // Unknown (logind gone, or a value of another type): keep what we knew.
+    if (value && value->metaType() == QMetaType::fromType<bool>()) {
+        const bool locked = value->toBool();
+        if (starting_) {
+            locked_ = locked; // the state at start, not a change
+        } else if (locked != locked_) {
+            locked_ = locked;
+            fire(locked ? events_.locked : events_.unlocked);
+        }
+    }
+    if (lockedHint_->settled()) finishStart();
+}
+
+void LogindScreenLock::onPrepareForSleep(const QDBusMessage& signal) {
+    if (signal.signature() != QLatin1String("b")) return;
+    const bool sleeping = signal.arguments().at(0).toBool();
+    if (sleeping == asleep_) return;
+    asleep_ = sleeping;
+    fire(sleeping ? events_.willSleep : events_.didWake);
+}
+
+void LogindScreenLock::lockNow() {
+    if (sessionPath_.isEmpty()) return fallback();
+    QDBusMessage call = QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
+    callAsync(bus_, call, this, [this](const QDBusMessage& reply) {
+        // A refusal by a running logind is final; only an unreachable one is worked around.
+        if (serviceUnreachable(reply)) fallback();
+    });
+}
+
+void LogindScreenLock::fallback() {
+    if (options_.launch) options_.launch(QString::fromLatin1(fallbackProgram), {QStringLiteral("lock-session")});
+}
+
+} // namespace varnel::linux_platform

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QStringList>
+
+#include "engine/Platform.h"
+#include "services/linux/DBusProperty.h"
+#include "services/linux/DBusSignal.h"
+
+namespace varnel::linux_platform {
+
+struct LogindOptions {
+    // The session named by XDG_SESSION_ID; empty when unset.
+    QString sessionId;
+    quint32 pid = 0;
+    quint32 uid = 0;
+    // Starts a program without waiting for it.
+    std::function<void(const QString& program, const QStringList& arguments)> launch;
+
+    static LogindOptions fromEnvironment();
+};
+
+// The session's screen lock through systemd-logind. Our session is the one XDG_SESSION_ID names, else
+// the one logind gives for our process, else the user's display session. Lock and unlock come from the
+// session's LockedHint (the desktop's locker keeps it), sleep and wake from PrepareForSleep; each real
+// change is reported once.
+class LogindScreenLock final : public QObject, public ScreenLock {
+public:
+    static constexpr const char* fallbackProgram = "/usr/bin/loginctl";
+
+    LogindScreenLock(QDBusConnection bus, LogindOptions options);
+    ~LogindScreenLock() override;
+
+    // Finds the session and reads its lock state; `ready` runs once both are known, or known to be
+    // unavailable. Nothing here waits.
+    void start(std::function<void()> ready);
+
+    void lockNow() override;
+    bool isScreenLocked() override { return locked_; }
+    void subscribe(SessionEvents events) override { events_ = std::move(events); }
+
+    // The session's object path; empty while none is known.
+    const QString& sessionPath() const { return sessionPath_; }
+
+private:
+    void findSession();
+    void byId(std::uint64_t search);
+    void byProcess(std::uint64_t search);
+    void byUser(std::uint64_t search);
+    void found(const QString& path);
+    void notFound();
+    void finishStart();
+    void onLockedHint();
+    void onPrepareForSleep(const QDBusMessage& signal);
+    void fallback();
+
+    QDBusConnection bus_;
+    LogindOptions options_;
+    QDBusServiceWatcher watcher_;
+    DBusSignal sleepSignal_;
+    std::unique_ptr<DBusProperty> lockedHint_;
+    QString sessionPath_;
+    bool starting_ = false;
+    bool searching_ = false;
+    std::uint64_t search_ = 0;
+    bool locked_ = false;
+    bool asleep_ = false;
+    std::function<void()> ready_;
+    SessionEvents events_;
+};
+
+} // namespace varnel::linux_platform
