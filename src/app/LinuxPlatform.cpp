@@ -1,0 +1,101 @@
+#include "app/LinuxPlatform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include <QTimer>
+
+#include "bluetooth/bluez/BluezCentral.h"
+#include "bluetooth/bluez/HciRssiReader.h"
+#include "services/linux/XdgPaths.h"
+
+namespace varnel::app {
+namespace {
+
+constexpr int readyWaitMs = 3000;
+
+bool screenshotMode(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), "--snapshot") != arguments.end();
+}
+
+linux_platform::LinuxProcesses::Setup processSetup() {
+    std::error_code error;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Running copies are noted where the user's session keeps its runtime files; without one, with our state.
+    std::filesystem::path runtime;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/') runtime = dir;
+    else runtime = linux_platform::stateHome();
+    // The running build number is not compiled in yet, so a newer installed build is not looked for.
+    return {runtime / "varnel" / "copies", executable, linux_platform::LinuxProcesses::buildFileBeside(executable),
+            std::nullopt};
+}
+
+} // namespace
+
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error) {
+    Options options;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--takeover") {
+            options.takeover = true;
+        } else if (a == "--snapshot") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                error = "--snapshot needs an output folder";
+                return std::nullopt;
+            }
+            options.snapshotDir = arguments[++i];
+        } else {
+            error = "unknown argument: " + a;
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection bus)
+    : arguments_(std::move(arguments)), bus_(bus), preferences_(linux_platform::configHome()),
+      log_(linux_platform::FileLog::defaultPath()),
+      screen_(bus_, linux_platform::LogindOptions::fromEnvironment()), power_(bus_), processes_(processSetup()),
+      adapterLog_(clock_, log_, screenshotMode(arguments_)) {}
+
+void LinuxPlatform::start(std::function<void()> ready) {
+    // Shared by both answers and the time limit; whichever completes the set runs `ready` once.
+    struct Gate {
+        int waiting = 2;
+        std::function<void()> ready;
+        void done() {
+            if (--waiting == 0 && ready) std::exchange(ready, nullptr)();
+        }
+        void now() {
+            if (ready) std::exchange(ready, nullptr)();
+        }
+    };
+    auto gate = std::make_shared<Gate>(Gate{2, std::move(ready)});
+    screen_.start([gate] { gate->done(); });
+    power_.start([gate] { gate->done(); });
+    QTimer::singleShot(readyWaitMs, &queue_, [gate] { gate->now(); });
+}
+
+Platform LinuxPlatform::platform() {
+    return Platform{clock_,
+                    queue_,
+                    preferences_,
+                    screen_,
+                    power_,
+                    prompt_,
+                    ui_,
+                    locale_,
+                    log_,
+                    login_,
+                    processes_,
+                    [this](CentralDelegate& delegate) -> std::unique_ptr<Central> {
+                        return std::make_unique<bluez::BluezCentral>(
+                            bus_, delegate, std::make_unique<bluez::HciRssiReader>(),
+                            [this](std::string_view line) { adapterLog_.log(line); });
+                    },
+                    randomUuid,
+                    arguments_};
+}
+
+} // namespace varnel::app
