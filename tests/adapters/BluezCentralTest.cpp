@@ -1,0 +1,380 @@
+// The BlueZ central against python-dbusmock's bluetoothd on a private bus.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDBusArgument>
+#include <gtest/gtest.h>
+
+#include "bluetooth/bluez/BluezCentral.h"
+#include "bluetooth/bluez/HciRssiReader.h"
+#include "support/MockBus.h"
+
+namespace varnel::test {
+namespace {
+
+using bluez::BluezCentral;
+using bluez::RssiResult;
+
+const QString bluezService = QStringLiteral("org.bluez");
+const QString adapterPath = QStringLiteral("/org/bluez/hci0");
+const QString bluezMock = QStringLiteral("org.bluez.Mock");
+const std::string phoneAddress = "AA:BB:CC:DD:EE:01";
+// The version-5 UUID of "AA:BB:CC:DD:EE:01" in the peripheral namespace, worked out independently.
+const Uuid phoneId = *Uuid::parse("23F9AC43-4B3A-5E09-A77C-D30F73D3E60F");
+
+struct Report {
+    Uuid id;
+    std::optional<std::string> name;
+    std::optional<Bytes> data;
+    int rssi;
+};
+
+// Records what the central and its peripherals report.
+struct Recorder final : CentralDelegate, PeripheralDelegate {
+    void centralDidUpdateState(Central& central) override { states.push_back(central.state()); }
+    void didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad, int rssi) override {
+        reports.push_back({p->identifier(), ad.localName, ad.manufacturerData, rssi});
+    }
+    void didConnect(Central&, const PeripheralRef& p) override {
+        events.push_back("connected");
+        if (onConnect) onConnect(p);
+    }
+    void didDisconnect(Central&, const PeripheralRef&, const MaybeError& e) override {
+        events.push_back(e ? "disconnected: " + e->description : "disconnected");
+    }
+    void didFailToConnect(Central&, const PeripheralRef&, const MaybeError& e) override {
+        events.push_back("failed: " + (e ? e->description : std::string("?")));
+    }
+    void didDiscoverServices(const PeripheralRef&, const MaybeError& e) override {
+        events.push_back(e ? "services: " + e->description : "services");
+    }
+    void didDiscoverCharacteristics(const PeripheralRef&, const GattService& service, const MaybeError& e) override {
+        events.push_back(e ? "characteristics: " + e->description : "characteristics");
+        lastService = service;
+    }
+    void didUpdateValue(const PeripheralRef&, const GattCharacteristic& c, const MaybeError& e) override {
+        if (e) events.push_back("value: " + e->description);
+        else events.push_back("value " + std::string(c.value->begin(), c.value->end()));
+    }
+    void didReadRSSI(const PeripheralRef&, int rssi, const MaybeError& e) override {
+        events.push_back(e ? "rssi: " + e->description : "rssi " + std::to_string(rssi));
+    }
+
+    bool has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+    long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
+
+    std::vector<int> states;
+    std::vector<Report> reports;
+    std::vector<std::string> events;
+    std::optional<GattService> lastService;
+    std::function<void(const PeripheralRef&)> onConnect;
+};
+
+// Answers link RSSI reads as told, later, like the controller would.
+struct FakeRssi final : bluez::RssiReader {
+    void read(int adapterIndex, const std::string& address, Done done) override {
+        asked.push_back(std::to_string(adapterIndex) + " " + address);
+        done(answer);
+    }
+    RssiResult answer{-61, ""};
+    std::vector<std::string> asked;
+};
+
+class BluezCentralTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(bus.ok()) << "no private dbus-daemon"; }
+
+    bool startBluez() { return bus.start(bluezService, QStringLiteral("bluez.py")); }
+    QDBusMessage bluez(const QString& method, const QVariantList& args = {}) {
+        return bus.mock(bluezService, QStringLiteral("/"), method, args, bluezMock);
+    }
+    void addAdapter() { ASSERT_EQ(bluez(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("desk")}).type(), QDBusMessage::ReplyMessage); }
+    QString addPhone(const QString& name = QStringLiteral("Work iPhone")) {
+        return bluez(QStringLiteral("AddLEDevice"), {QStringLiteral("hci0"), QString::fromStdString(phoneAddress), name})
+            .arguments().value(0).toString();
+    }
+    void advertise(const QString& device, short rssi, ushort company = 0x004C, QByteArray data = QByteArray("\x10\x05", 2)) {
+        ASSERT_EQ(bluez(QStringLiteral("Advertise"), {device, QVariant::fromValue(rssi), QVariant::fromValue(company), data}).type(),
+                  QDBusMessage::ReplyMessage);
+    }
+    void setPowered(bool on) {
+        bus.setProperty(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"), QStringLiteral("Powered"), on);
+    }
+    void makeCentral() {
+        auto reader = std::make_unique<FakeRssi>();
+        rssi = reader.get();
+        central = std::make_unique<BluezCentral>(bus.bus(), recorder, std::move(reader),
+                                                 [this](std::string_view line) { log.emplace_back(line); });
+    }
+    // A central with the adapter powered and the phone known to BlueZ.
+    PeripheralRef readyWithPhone() {
+        EXPECT_TRUE(startBluez());
+        addAdapter();
+        phonePath = addPhone();
+        makeCentral();
+        EXPECT_TRUE(waitFor([&] { return central->state() == centralPoweredOn; }));
+        auto found = central->retrievePeripherals({phoneId});
+        EXPECT_EQ(found.size(), 1u);
+        if (found.empty()) return nullptr;
+        found.front()->setDelegate(&recorder);
+        return found.front();
+    }
+    bool connected(const PeripheralRef& p) {
+        central->connect(p);
+        return waitFor([&] { return recorder.has("connected"); }) && p->state() == PeripheralState::connected;
+    }
+
+    MockBus bus;
+    Recorder recorder;
+    FakeRssi* rssi = nullptr;
+    std::vector<std::string> log;
+    std::unique_ptr<BluezCentral> central;
+    QString phonePath;
+};
+
+TEST_F(BluezCentralTest, StateFollowsBluezItsAdapterAndPowerReportingEachChangeOnce) {
+    makeCentral();
+    ASSERT_TRUE(waitFor([&] { return recorder.states.size() == 1; }));
+    EXPECT_EQ(central->state(), 0) << "BlueZ is not on the bus";
+
+    ASSERT_TRUE(startBluez());
+    ASSERT_TRUE(waitFor([&] { return central->state() == 2; })) << "BlueZ without an adapter";
+    addAdapter();
+    ASSERT_TRUE(waitFor([&] { return central->state() == 5; }));
+    setPowered(false);
+    ASSERT_TRUE(waitFor([&] { return central->state() == 4; }));
+    setPowered(true);
+    ASSERT_TRUE(waitFor([&] { return central->state() == 5; }));
+    bluez(QStringLiteral("RemoveAdapter"), {QStringLiteral("hci0")});
+    ASSERT_TRUE(waitFor([&] { return central->state() == 2; }));
+
+    // bluetoothd goes away and comes back.
+    ASSERT_TRUE(bus.stop(bluezService));
+    ASSERT_TRUE(waitFor([&] { return central->state() == 0; }));
+    ASSERT_TRUE(startBluez());
+    addAdapter();
+    ASSERT_TRUE(waitFor([&] { return central->state() == 5; }));
+    settle();
+
+    // Each state once per change; the returning BlueZ may be seen with or without its adapter first.
+    std::vector<int> expected = {0, 2, 5, 4, 5, 2, 0};
+    ASSERT_GE(recorder.states.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<int>(recorder.states.begin(), recorder.states.begin() + 7), expected);
+    EXPECT_EQ(recorder.states.back(), 5);
+    for (std::size_t i = 1; i < recorder.states.size(); ++i) EXPECT_NE(recorder.states[i], recorder.states[i - 1]);
+}
+
+TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisement) {
+    ASSERT_TRUE(startBluez());
+    addAdapter();
+    const QString phone = addPhone();
+    makeCentral();
+    ASSERT_TRUE(waitFor([&] { return central->state() == centralPoweredOn; }));
+
+    central->scan();
+    EXPECT_TRUE(central->isScanning());
+    ASSERT_TRUE(waitFor([&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StartDiscovery")) == 1; }));
+    QDBusMessage filter = bus.call(bluezService, adapterPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("Get"), {QStringLiteral("org.bluez.Adapter1"), QStringLiteral("DiscoveryFilter")});
+    const QVariantMap given = qdbus_cast<QVariantMap>(filter.arguments().at(0).value<QDBusVariant>().variant());
+    EXPECT_EQ(given.value(QStringLiteral("Transport")).toString(), QStringLiteral("le"));
+    EXPECT_EQ(given.value(QStringLiteral("DuplicateData")).toBool(), true);
+
+    advertise(phone, -55);
+    advertise(phone, -55);
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 2; }));
+    const Report& first = recorder.reports.front();
+    EXPECT_EQ(first.id, phoneId);
+    EXPECT_EQ(first.name, "Work iPhone");
+    EXPECT_EQ(first.data, (Bytes{0x4C, 0x00, 0x10, 0x05})) << "company identifier first, little-endian";
+    EXPECT_EQ(first.rssi, -55);
+
+    // A device that appears while scanning is a report too; the mock gives it an unusable
+    // ManufacturerData, which counts as none.
+    bluez(QStringLiteral("AddDevice"), {QStringLiteral("hci0"), QStringLiteral("11:22:33:44:55:66"), QStringLiteral("Keyboard")});
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 3; }));
+    EXPECT_EQ(recorder.reports.back().name, "Keyboard");
+    EXPECT_EQ(recorder.reports.back().rssi, -79);
+    EXPECT_FALSE(recorder.reports.back().data);
+
+    central->stopScan();
+    EXPECT_FALSE(central->isScanning());
+    ASSERT_TRUE(waitFor([&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StopDiscovery")) == 1; }));
+    advertise(phone, -60);
+    settle();
+    EXPECT_EQ(recorder.reports.size(), 3u) << "no reports while not scanning";
+
+    // Powering the adapter off ends the scan.
+    central->scan();
+    ASSERT_TRUE(waitFor([&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StartDiscovery")) == 2; }));
+    setPowered(false);
+    ASSERT_TRUE(waitFor([&] { return !central->isScanning(); }));
+}
+
+TEST_F(BluezCentralTest, MalformedSignalsChangeNothingAndBreakNothing) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    central->scan();
+    advertise(phonePath, -55);
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 1; }));
+
+    bluez(QStringLiteral("SendMalformed"), {phonePath});
+    advertise(phonePath, -57);
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() >= 2; }));
+    settle();
+    ASSERT_EQ(recorder.reports.size(), 2u) << "a property of the wrong type is no advertisement";
+    EXPECT_EQ(recorder.reports.back().rssi, -57);
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+    EXPECT_EQ(central->state(), centralPoweredOn);
+}
+
+TEST_F(BluezCentralTest, ConnectAndCancelFollowTheLink) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->identifier(), phoneId);
+    EXPECT_EQ(phone->name(), "Work iPhone");
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+
+    central->connect(phone);
+    EXPECT_EQ(phone->state(), PeripheralState::connecting);
+    ASSERT_TRUE(waitFor([&] { return recorder.has("connected"); }));
+    EXPECT_EQ(phone->state(), PeripheralState::connected);
+
+    central->cancelConnection(phone);
+    EXPECT_EQ(phone->state(), PeripheralState::disconnecting);
+    ASSERT_TRUE(waitFor([&] { return recorder.has("disconnected"); }));
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+    settle();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"connected", "disconnected"}));
+    EXPECT_EQ(bus.callCount(bluezService, phonePath, QStringLiteral("Disconnect")), 1);
+}
+
+TEST_F(BluezCentralTest, FailedAttemptsAndDroppedLinksAreReported) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+
+    bluez(QStringLiteral("FailNextConnect"), {phonePath, QStringLiteral("le-connection-abort-by-local")});
+    central->connect(phone);
+    ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
+    EXPECT_EQ(recorder.events.front(), "failed: le-connection-abort-by-local") << "BlueZ's own words";
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+
+    ASSERT_TRUE(connected(phone));
+    bluez(QStringLiteral("DropLink"), {phonePath});
+    ASSERT_TRUE(waitFor([&] { return recorder.has("disconnected"); }));
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+
+    // A link that drops is connected again on request.
+    recorder.events.clear();
+    ASSERT_TRUE(connected(phone));
+}
+
+TEST_F(BluezCentralTest, BluetoothdRestartEndsLinksQuietlyAndKeepsThePeripheral) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    ASSERT_TRUE(connected(phone));
+
+    ASSERT_TRUE(bus.stop(bluezService));
+    ASSERT_TRUE(waitFor([&] { return central->state() == 0; }));
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+    EXPECT_FALSE(central->isScanning());
+    central->connect(phone);
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected) << "no attempt without Bluetooth";
+
+    ASSERT_TRUE(startBluez());
+    addAdapter();
+    addPhone();
+    ASSERT_TRUE(waitFor([&] { return central->state() == centralPoweredOn; }));
+    auto again = central->retrievePeripherals({phoneId});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.front(), phone) << "the same peripheral across restarts";
+    recorder.events.clear();
+    ASSERT_TRUE(connected(phone));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"connected"})) << "no disconnection report for the restart";
+}
+
+TEST_F(BluezCentralTest, ADeviceBlueZForgotIsConnectedWhenItReturns) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    bus.call(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"), QStringLiteral("RemoveDevice"),
+             {QVariant::fromValue(QDBusObjectPath(phonePath))});
+    settle();
+    ASSERT_EQ(central->retrievePeripherals({phoneId}).size(), 1u) << "still known to the central";
+
+    central->connect(phone);
+    EXPECT_EQ(phone->state(), PeripheralState::connecting);
+    addPhone();
+    ASSERT_TRUE(waitFor([&] { return recorder.has("connected"); }));
+    EXPECT_EQ(phone->state(), PeripheralState::connected);
+
+    // Cancelling an attempt that waits for the device reports the end of it.
+    bus.call(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"), QStringLiteral("RemoveDevice"),
+             {QVariant::fromValue(QDBusObjectPath(phonePath))});
+    ASSERT_TRUE(waitFor([&] { return recorder.has("disconnected"); }));
+    recorder.events.clear();
+    central->connect(phone);
+    central->cancelConnection(phone);
+    ASSERT_TRUE(waitFor([&] { return recorder.has("disconnected"); }));
+    EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+}
+
+TEST_F(BluezCentralTest, ModelNumberIsReadFromDeviceInformation) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    bluez(QStringLiteral("AddModelService"), {phonePath, QStringLiteral("iPhone15,2")});
+    // Asked at once on connection, as the engine does, before BlueZ has resolved the services.
+    recorder.onConnect = [](const PeripheralRef& p) { p->discoverServices({"180A"}); };
+
+    ASSERT_TRUE(connected(phone));
+    ASSERT_TRUE(waitFor([&] { return recorder.has("services"); }));
+    auto services = phone->services();
+    ASSERT_TRUE(services && services->size() == 1);
+    EXPECT_EQ(services->front().uuid, gattUuid("180A"));
+
+    phone->discoverCharacteristics({"2A24"}, services->front());
+    ASSERT_TRUE(waitFor([&] { return recorder.has("characteristics"); }));
+    ASSERT_TRUE(recorder.lastService && recorder.lastService->characteristics);
+    ASSERT_EQ(recorder.lastService->characteristics->size(), 1u);
+    const GattCharacteristic model = recorder.lastService->characteristics->front();
+    EXPECT_EQ(model.uuid, gattUuid("2A24"));
+
+    phone->readValue(model);
+    ASSERT_TRUE(waitFor([&] { return recorder.has("value iPhone15,2"); }));
+
+    // Once the link is gone, a read answers with an error.
+    central->cancelConnection(phone);
+    ASSERT_TRUE(waitFor([&] { return recorder.has("disconnected"); }));
+    EXPECT_FALSE(phone->services());
+    phone->readValue(model);
+    ASSERT_TRUE(waitFor([&] { return recorder.has("value: The device is not connected."); }));
+}
+
+TEST_F(BluezCentralTest, LinkRssiComesFromTheReaderAndItsFailureIsLoggedOnce) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    ASSERT_TRUE(connected(phone));
+
+    phone->readRSSI();
+    ASSERT_TRUE(waitFor([&] { return recorder.has("rssi -61"); }));
+    EXPECT_EQ(rssi->asked, (std::vector<std::string>{"0 " + phoneAddress}));
+
+    rssi->answer = RssiResult{std::nullopt, "cannot open hci0: Address family not supported by protocol"};
+    phone->readRSSI();
+    phone->readRSSI();
+    ASSERT_TRUE(waitFor([&] { return recorder.count("rssi: cannot open hci0: Address family not supported by protocol") == 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Link RSSI unavailable: cannot open hci0: Address family not supported by protocol"}));
+}
+
+TEST(HciRssiReaderTest, WithoutAControllerLinkAnswersWithAReason) {
+    bluez::HciRssiReader reader(2000);
+    std::optional<RssiResult> result;
+    reader.read(0, "AA:BB:CC:DD:EE:01", [&](const RssiResult& r) { result = r; });
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->dbm);
+    EXPECT_FALSE(result->error.empty());
+}
+
+} // namespace
+} // namespace varnel::test

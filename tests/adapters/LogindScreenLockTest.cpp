@@ -1,0 +1,198 @@
+// The screen lock and session events over python-dbusmock's systemd-logind on a private bus.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <gtest/gtest.h>
+
+#include "services/linux/LogindScreenLock.h"
+#include "support/MockBus.h"
+
+namespace varnel::test {
+namespace {
+
+using linux_platform::LogindOptions;
+using linux_platform::LogindScreenLock;
+
+const QString login1 = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+constexpr quint32 uid = 1000;
+
+QString sessionPath(const QString& id) { return QStringLiteral("/org/freedesktop/login1/session/") + id; }
+
+class LogindScreenLockTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(bus.ok()) << "no private dbus-daemon"; }
+
+    bool startLogind() { return bus.start(login1, QStringLiteral("logind")); }
+    void addSession(const QString& id) {
+        ASSERT_EQ(bus.mock(login1, managerPath, QStringLiteral("AddSession"),
+                           {id, QStringLiteral("seat0"), uid, QStringLiteral("user"), true})
+                      .type(),
+                  QDBusMessage::ReplyMessage);
+    }
+    void setLockedHint(const QString& id, bool locked) {
+        bus.call(login1, sessionPath(id), sessionInterface, QStringLiteral("SetLockedHint"), {locked});
+    }
+    void prepareForSleep(bool sleeping) {
+        bus.mock(login1, managerPath, QStringLiteral("EmitSignal"),
+                 {managerInterface, QStringLiteral("PrepareForSleep"), QStringLiteral("b"), QVariantList{sleeping}});
+    }
+    // The lock as the program makes it, with the session named by `sessionId`.
+    void makeLock(const QString& sessionId) {
+        LogindOptions options;
+        options.sessionId = sessionId;
+        options.pid = 4242;
+        options.uid = uid;
+        options.launch = [this](const QString& program, const QStringList& args) {
+            launched.push_back(program.toStdString() + " " + args.join(QLatin1Char(' ')).toStdString());
+        };
+        lock = std::make_unique<LogindScreenLock>(bus.bus(), options);
+        lock->subscribe({[this] { events.push_back("locked"); }, [this] { events.push_back("unlocked"); },
+                         [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); }});
+    }
+    bool started() {
+        bool ready = false;
+        lock->start([&] { ready = true; });
+        return waitFor([&] { return ready; });
+    }
+
+    MockBus bus;
+    std::unique_ptr<LogindScreenLock> lock;
+    std::vector<std::string> events;
+    std::vector<std::string> launched;
+};
+
+TEST_F(LogindScreenLockTest, LockStateStartsFromTheSessionAndFollowsItsLockedHintOncePerChange) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    setLockedHint(QStringLiteral("c1"), true);
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+    EXPECT_EQ(lock->sessionPath(), sessionPath(QStringLiteral("c1")));
+    EXPECT_TRUE(lock->isScreenLocked());
+    EXPECT_TRUE(events.empty()) << "the state at start is no event";
+
+    setLockedHint(QStringLiteral("c1"), false);
+    setLockedHint(QStringLiteral("c1"), false);
+    setLockedHint(QStringLiteral("c1"), true);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"unlocked", "locked"}));
+    EXPECT_TRUE(lock->isScreenLocked());
+}
+
+TEST_F(LogindScreenLockTest, SessionIsFoundByProcessElseByTheUsersDisplay) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c2"));
+    addSession(QStringLiteral("c3"));
+
+    // No XDG_SESSION_ID and logind knows our process.
+    bus.mock(login1, managerPath, QStringLiteral("AddMethod"),
+             {managerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
+              QStringLiteral("ret = '/org/freedesktop/login1/session/c2' if args[0] == 4242 else '/'")});
+    makeLock(QString());
+    ASSERT_TRUE(started());
+    EXPECT_EQ(lock->sessionPath(), sessionPath(QStringLiteral("c2")));
+
+    // Neither: the user's display session. (The template's own GetUser cannot take its argument.)
+    bus.mock(login1, managerPath, QStringLiteral("AddMethod"),
+             {managerInterface, QStringLiteral("GetUser"), QStringLiteral("u"), QStringLiteral("o"),
+              QStringLiteral("ret = '/org/freedesktop/login1/user/%d' % args[0]")});
+    bus.mock(login1, managerPath, QStringLiteral("AddMethod"),
+             {managerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
+              QStringLiteral("raise dbus.exceptions.DBusException('no session', name='org.freedesktop.login1.NoSessionForPID')")});
+    QDBusArgument display;
+    display.beginStructure();
+    display << QStringLiteral("c3") << QDBusObjectPath(sessionPath(QStringLiteral("c3")));
+    display.endStructure();
+    bus.setProperty(login1, QStringLiteral("/org/freedesktop/login1/user/1000"),
+                    QStringLiteral("org.freedesktop.login1.User"), QStringLiteral("Display"), QVariant::fromValue(display));
+    makeLock(QString());
+    ASSERT_TRUE(started());
+    EXPECT_EQ(lock->sessionPath(), sessionPath(QStringLiteral("c3")));
+    EXPECT_FALSE(lock->isScreenLocked());
+}
+
+TEST_F(LogindScreenLockTest, LockNowAsksLogindToLockTheSession) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+
+    lock->lockNow();
+    ASSERT_TRUE(waitFor([&] { return bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")) == 1; }));
+    settle();
+    EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(LogindScreenLockTest, WithoutLogindLockNowStartsLoginctlOnce) {
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+    EXPECT_FALSE(lock->isScreenLocked());
+
+    lock->lockNow();
+    ASSERT_TRUE(waitFor([&] { return !launched.empty(); }));
+    settle();
+    EXPECT_EQ(launched, (std::vector<std::string>{"/usr/bin/loginctl lock-session"}));
+}
+
+TEST_F(LogindScreenLockTest, LogindGoneAfterTheSessionWasFoundStillEndsInLoginctl) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(bus.stop(login1));
+
+    lock->lockNow();
+    ASSERT_TRUE(waitFor([&] { return !launched.empty(); }));
+    settle();
+    EXPECT_EQ(launched.size(), 1u);
+}
+
+TEST_F(LogindScreenLockTest, SleepAndWakeComeFromPrepareForSleepOncePerChange) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+
+    prepareForSleep(true);
+    prepareForSleep(true);
+    prepareForSleep(false);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"sleep", "wake"}));
+}
+
+TEST_F(LogindScreenLockTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+
+    // The test's own connection is not logind, whatever path and interface it claims.
+    QDBusMessage sleep = QDBusMessage::createSignal(managerPath, managerInterface, QStringLiteral("PrepareForSleep"));
+    sleep << true;
+    ASSERT_TRUE(bus.control().send(sleep));
+    QDBusMessage hint = QDBusMessage::createSignal(sessionPath(QStringLiteral("c1")),
+                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("PropertiesChanged"));
+    hint << sessionInterface << QVariantMap{{QStringLiteral("LockedHint"), true}} << QStringList{};
+    ASSERT_TRUE(bus.control().send(hint));
+    settle(500);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(lock->isScreenLocked());
+
+    // The real ones still count.
+    setLockedHint(QStringLiteral("c1"), true);
+    prepareForSleep(true);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"locked", "sleep"}));
+}
+
+} // namespace
+} // namespace varnel::test

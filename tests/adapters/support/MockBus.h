@@ -1,0 +1,65 @@
+// A private D-Bus daemon with python-dbusmock services on it, standing in for the system bus.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QString>
+#include <QVariantList>
+
+namespace varnel::test {
+
+// Runs the event loop until `condition` holds or `ms` have passed; answers whether it holds.
+bool waitFor(const std::function<bool()>& condition, int ms = 10000);
+// Runs the event loop for `ms`: used only to show that something does NOT happen.
+void settle(int ms = 300);
+
+class MockBus {
+public:
+    MockBus();
+    ~MockBus();
+    MockBus(const MockBus&) = delete;
+    MockBus& operator=(const MockBus&) = delete;
+
+    bool ok() const { return !address_.isEmpty(); }
+    const QString& address() const { return address_; }
+    // The connection the adapters under test use.
+    QDBusConnection bus() const;
+    // The test's own connection, for driving the mocks.
+    QDBusConnection control() const;
+
+    // Starts python-dbusmock with a template (a name, or a file of tests/adapters/mocks) and waits until
+    // it owns `service`. False when it did not come up.
+    bool start(const QString& service, const QString& templ, const QString& parameters = QStringLiteral("{}"));
+    // Ends that service's process and waits until its name has left the bus.
+    bool stop(const QString& service);
+
+    // A blocking call from the test's connection.
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& args = {});
+    // A call on a mock object's control interface (org.freedesktop.DBus.Mock or the template's own).
+    QDBusMessage mock(const QString& service, const QString& path, const QString& method,
+                      const QVariantList& args = {}, const QString& interface = QStringLiteral("org.freedesktop.DBus.Mock"));
+    // How many times the mock object at `path` was called with `method`.
+    int callCount(const QString& service, const QString& path, const QString& method);
+    // Sets a property through org.freedesktop.DBus.Properties.Set, which the mock announces.
+    QDBusMessage setProperty(const QString& service, const QString& path, const QString& interface,
+                             const QString& name, const QVariant& value);
+
+    static QString mocksDir();
+
+private:
+    std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments);
+
+    QString folder_;
+    std::unique_ptr<QProcess> daemon_;
+    QString address_;
+    QString busName_, controlName_;
+    std::map<QString, std::unique_ptr<QProcess>> mocks_;
+};
+
+} // namespace varnel::test
