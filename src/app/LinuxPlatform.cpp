@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 #include <QTimer>
 
 #include "bluetooth/bluez/BluezCentral.h"
 #include "bluetooth/bluez/HciRssiReader.h"
+#include "services/linux/AgentUnit.h"
+#include "services/linux/ProcFacts.h"
 #include "services/linux/XdgPaths.h"
 
 namespace varnel::app {
@@ -19,16 +22,18 @@ bool screenshotMode(const std::vector<std::string>& arguments) {
     return std::find(arguments.begin(), arguments.end(), "--snapshot") != arguments.end();
 }
 
+std::filesystem::path ownProgram() {
+    return linux_platform::processExecutable(::getpid()).value_or(std::filesystem::path("/proc/self/exe"));
+}
+
 linux_platform::LinuxProcesses::Setup processSetup() {
-    std::error_code error;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path executable = ownProgram();
     // Running copies are noted where the user's session keeps its runtime files; without one, with our state.
     std::filesystem::path runtime;
     if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/') runtime = dir;
     else runtime = linux_platform::stateHome();
-    // The running build number is not compiled in yet, so a newer installed build is not looked for.
     return {runtime / "varnel" / "copies", executable, linux_platform::LinuxProcesses::buildFileBeside(executable),
-            std::nullopt};
+            std::string(VARNEL_BUILD_NUMBER)};
 }
 
 } // namespace
@@ -56,7 +61,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
 LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection bus)
     : arguments_(std::move(arguments)), bus_(bus), preferences_(linux_platform::configHome()),
       log_(linux_platform::FileLog::defaultPath()),
-      screen_(bus_, linux_platform::LogindOptions::fromEnvironment()), power_(bus_), processes_(processSetup()),
+      screen_(bus_, linux_platform::LogindOptions::fromEnvironment()), power_(bus_),
+      login_({QDBusConnection::sessionBus(), ownProgram(), linux_platform::configHome() / "systemd" / "user",
+              linux_platform::autostartEntry(linux_platform::configHome())}),
+      processes_(processSetup()),
       adapterLog_(clock_, log_, screenshotMode(arguments_)) {}
 
 void LinuxPlatform::start(std::function<void()> ready) {

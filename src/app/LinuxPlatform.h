@@ -15,6 +15,7 @@
 #include "services/linux/LogindScreenLock.h"
 #include "services/linux/QtLocaleFormat.h"
 #include "services/linux/QtMainQueue.h"
+#include "services/linux/SystemdLoginAgent.h"
 #include "services/linux/UPowerPowerSource.h"
 
 namespace varnel::app {
@@ -39,22 +40,6 @@ public:
     void announceLearningDone() override {}
 };
 
-// A stand-in until the service-manager adapter exists: start at login reads as not registered and cannot
-// be changed.
-class NoLoginAgent final : public LoginAgent {
-public:
-    AgentStatus agentStatus() override { return AgentStatus::notRegistered; }
-    Failure registerAgent() override { return unavailable; }
-    Failure unregisterAgent() override { return unavailable; }
-    bool legacyItemEnabled() override { return false; }
-    Failure unregisterLegacyItem() override { return std::nullopt; }
-    std::optional<std::string> signingTeam() override { return std::nullopt; }
-
-private:
-    inline static const Failure unavailable = "start at login is not available yet";
-};
-
-
 // The real Linux platform on the system bus.
 class LinuxPlatform {
 public:
@@ -78,7 +63,7 @@ private:
     NoPrompt prompt_;
     NoViews ui_;
     linux_platform::QtLocaleFormat locale_;
-    NoLoginAgent login_;
+    linux_platform::SystemdLoginAgent login_;
     linux_platform::LinuxProcesses processes_;
     // Adapters write their own lines (the link RSSI notice) through this.
     ActivityLog adapterLog_;

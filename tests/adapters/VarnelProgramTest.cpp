@@ -2,7 +2,9 @@
 // record with one watched phone, and the phone walking away.
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,7 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     QProcess varnel;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address()); // no user manager there
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
@@ -134,8 +137,9 @@ TEST(VarnelProgramTest, CommandLine) {
         TempDir home;
         QProcess varnel;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string()));
+        const QString noBus = QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string());
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
@@ -147,6 +151,52 @@ TEST(VarnelProgramTest, CommandLine) {
         EXPECT_EQ(varnel.exitCode(), c.exitCode);
         EXPECT_TRUE(home.tree().empty()) << "nothing written";
     }
+}
+
+// One running copy: a second copy started by hand gives way, one started with --takeover ends the first.
+TEST(VarnelProgramTest, OneCopyRuns) {
+    TempDir home;
+    const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString noBus = QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string());
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
+    environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
+    auto copy = [&](const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(QStringLiteral(VARNEL_PROGRAM), arguments);
+        return process;
+    };
+    auto started = [&](std::size_t count) {
+        return waitFor([&] {
+            const auto log = lines(logFile);
+            return std::size_t(std::count_if(log.begin(), log.end(), [](const std::string& l) {
+                       return l.find("Varnel started (manual)") != std::string::npos;
+                   })) >= count;
+        });
+    };
+
+    auto first = copy({});
+    ASSERT_TRUE(started(1));
+
+    auto byHand = copy({});
+    ASSERT_TRUE(byHand->waitForFinished(20000));
+    EXPECT_EQ(byHand->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(byHand->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    auto takeover = copy({QStringLiteral("--takeover")});
+    ASSERT_TRUE(first->waitForFinished(20000)) << "the running copy was not ended";
+    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit) << "forced to end";
+    ASSERT_TRUE(started(2));
+    EXPECT_EQ(takeover->state(), QProcess::Running);
+    takeover->terminate();
+    EXPECT_TRUE(takeover->waitForFinished(20000));
 }
 
 } // namespace

@@ -12,7 +12,6 @@ import dbus
 from dbusmock.templates.systemd import *  # noqa: F401,F403 pylint: disable=wildcard-import,unused-wildcard-import
 from dbusmock.templates import systemd as base
 
-SYSTEM_BUS = False
 NO_SUCH_UNIT = 'org.freedesktop.systemd1.NoSuchUnit'
 
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <filesystem>
+
+#include "engine/Platform.h"
+
+namespace varnel::linux_platform {
+
+// Start at login through the user's systemd manager: the agent is the user unit
+// "tolvane.varnel.agent.service", enabled or not; the older registration is an XDG autostart entry.
+class SystemdLoginAgent final : public LoginAgent {
+public:
+    struct Setup {
+        QDBusConnection bus;               // the session bus, where the user's manager answers
+        std::filesystem::path executable;  // this program
+        std::filesystem::path userUnits;   // $XDG_CONFIG_HOME/systemd/user
+        std::filesystem::path autostart;   // $XDG_CONFIG_HOME/autostart/varnel.desktop
+    };
+    explicit SystemdLoginAgent(Setup setup) : setup_(std::move(setup)) {}
+
+    AgentStatus agentStatus() override;
+    Failure registerAgent() override;
+    Failure unregisterAgent() override;
+    bool legacyItemEnabled() override;
+    Failure unregisterLegacyItem() override;
+    // Linux programs carry no signing team.
+    std::optional<std::string> signingTeam() override { return std::nullopt; }
+
+private:
+    Setup setup_;
+};
+
+} // namespace varnel::linux_platform

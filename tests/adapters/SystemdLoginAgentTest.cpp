@@ -1,0 +1,105 @@
+// Start at login through a mocked user systemd manager on a private bus, and the older autostart entry.
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "services/linux/AgentUnit.h"
+#include "services/linux/SystemdLoginAgent.h"
+#include "support/MockBus.h"
+#include "support/TempDir.h"
+
+namespace varnel::test {
+namespace {
+
+using linux_platform::agentUnitText;
+using linux_platform::SystemdLoginAgent;
+
+const QString manager = QStringLiteral("org.freedesktop.systemd1");
+
+class SystemdLoginAgentTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(bus.ok()) << "no private dbus-daemon"; }
+
+    // The manager, knowing the agent's unit in `state` ("" for not at all).
+    bool startManager(const std::string& state, const std::string& failure = "") {
+        std::string units = state.empty() ? "{}" : R"({"tolvane.varnel.agent.service": ")" + state + R"("})";
+        std::string parameters = R"({"units": )" + units + R"(, "unit_dir": ")" + userUnits().string() +
+                                 R"(", "fail": ")" + failure + R"("})";
+        return bus.start(manager, QStringLiteral("systemd_user.py"), QString::fromStdString(parameters));
+    }
+    // The program at <home>/prefix/bin/varnel, installed with its unit or not.
+    SystemdLoginAgent& agent(bool installed) {
+        const auto prefix = home.path() / "prefix";
+        std::filesystem::create_directories(prefix / "bin");
+        if (installed) {
+            std::filesystem::create_directories(prefix / "share/systemd/user");
+            writeFile(prefix / "share/systemd/user/tolvane.varnel.agent.service", "installed");
+        }
+        subject = std::make_unique<SystemdLoginAgent>(SystemdLoginAgent::Setup{
+            bus.bus(), prefix / "bin/varnel", userUnits(), home.path() / "config/autostart/varnel.desktop"});
+        return *subject;
+    }
+    std::filesystem::path userUnits() const { return home.path() / "config/systemd/user"; }
+
+    TempDir home;
+    MockBus bus;
+    std::unique_ptr<SystemdLoginAgent> subject;
+};
+
+TEST_F(SystemdLoginAgentTest, StatusIsTheUnitFileState) {
+    const std::pair<const char*, AgentStatus> cases[] = {{"enabled", AgentStatus::enabled},
+                                                         {"disabled", AgentStatus::notRegistered},
+                                                         {"masked", AgentStatus::notRegistered},
+                                                         {"", AgentStatus::notFound}};
+    for (const auto& [state, status] : cases) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(startManager(state));
+        EXPECT_EQ(agent(false).agentStatus(), status);
+        ASSERT_TRUE(bus.stop(manager));
+    }
+}
+
+TEST_F(SystemdLoginAgentTest, ProgramFromABuildTreeWritesItsOwnUnit) {
+    ASSERT_TRUE(startManager(""));
+    SystemdLoginAgent& a = agent(false);
+    EXPECT_EQ(a.registerAgent(), std::nullopt);
+    EXPECT_EQ(a.agentStatus(), AgentStatus::enabled);
+    EXPECT_EQ(contents(userUnits() / "tolvane.varnel.agent.service"), agentUnitText(home.path() / "prefix/bin/varnel"));
+    EXPECT_EQ(a.unregisterAgent(), std::nullopt);
+    EXPECT_EQ(a.agentStatus(), AgentStatus::notRegistered);
+}
+
+TEST_F(SystemdLoginAgentTest, InstalledProgramEnablesTheUnitItShips) {
+    ASSERT_TRUE(startManager("disabled"));
+    SystemdLoginAgent& a = agent(true);
+    EXPECT_EQ(a.registerAgent(), std::nullopt);
+    EXPECT_EQ(a.agentStatus(), AgentStatus::enabled);
+    EXPECT_FALSE(std::filesystem::exists(userUnits() / "tolvane.varnel.agent.service"));
+}
+
+TEST_F(SystemdLoginAgentTest, RefusalsCarryTheManagersReason) {
+    ASSERT_TRUE(startManager("enabled", "Access denied by policy"));
+    SystemdLoginAgent& a = agent(true);
+    EXPECT_EQ(a.unregisterAgent(), "Access denied by policy");
+    EXPECT_EQ(a.agentStatus(), AgentStatus::enabled);
+}
+
+TEST_F(SystemdLoginAgentTest, WithoutAManagerNothingIsRegistered) {
+    SystemdLoginAgent& a = agent(true);
+    EXPECT_EQ(a.agentStatus(), AgentStatus::notRegistered);
+    EXPECT_NE(a.registerAgent(), std::nullopt);
+}
+
+TEST_F(SystemdLoginAgentTest, OlderAutostartEntry) {
+    SystemdLoginAgent& a = agent(false);
+    EXPECT_FALSE(a.legacyItemEnabled());
+    std::filesystem::create_directories(home.path() / "config/autostart");
+    writeFile(home.path() / "config/autostart/varnel.desktop", "[Desktop Entry]\n");
+    EXPECT_TRUE(a.legacyItemEnabled());
+    EXPECT_EQ(a.unregisterLegacyItem(), std::nullopt);
+    EXPECT_FALSE(a.legacyItemEnabled());
+}
+
+} // namespace
+} // namespace varnel::test
