@@ -37,6 +37,19 @@ bool contains(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
+// A process environment whose files all live in `home`, with no D-Bus services at all, started by hand.
+QProcessEnvironment withoutServices(const TempDir& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString noBus = QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string());
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
+    environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
+    return environment;
+}
+
 TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     MockBus bus;
     ASSERT_TRUE(bus.ok()) << "no private dbus-daemon";
@@ -136,14 +149,7 @@ TEST(VarnelProgramTest, CommandLine) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         TempDir home;
         QProcess varnel;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString noBus = QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string());
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
-        varnel.setProcessEnvironment(environment);
+        varnel.setProcessEnvironment(withoutServices(home));
         varnel.setStandardErrorFile(QProcess::nullDevice());
         varnel.start(QStringLiteral(VARNEL_PROGRAM), c.arguments);
         ASSERT_TRUE(varnel.waitForFinished(30000));
@@ -157,14 +163,7 @@ TEST(VarnelProgramTest, CommandLine) {
 TEST(VarnelProgramTest, OneCopyRuns) {
     TempDir home;
     const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString noBus = QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string());
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
-    environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
+    const QProcessEnvironment environment = withoutServices(home);
     auto copy = [&](const QStringList& arguments) {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
