@@ -113,6 +113,12 @@ const TrackedDevice* Core::watchedDevice(const Uuid& id) const {
     return nullptr;
 }
 
+std::optional<std::size_t> Core::locationIndex(const Uuid& id) const {
+    for (std::size_t i = 0; i < settings_.modes.size(); ++i)
+        if (settings_.modes[i].id == id) return i;
+    return std::nullopt;
+}
+
 std::string Core::labelOrUnknown(const Uuid& id) const {
     const TrackedDevice* d = watchedDevice(id);
     return d ? d->label() : "?";

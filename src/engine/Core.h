@@ -219,6 +219,8 @@ private:
     void setLearn(std::optional<LearnSession> session);
     LoginItem::Context loginContext();
     const TrackedDevice* watchedDevice(const Uuid& id) const;
+    // Where the location with this identifier stands in the settings.
+    std::optional<std::size_t> locationIndex(const Uuid& id) const;
     std::string labelOrUnknown(const Uuid& id) const;
     // Runs the work on the main loop later, unless the engine is gone by then.
     void later(double seconds, std::function<void()> work);

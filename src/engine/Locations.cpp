@@ -1,4 +1,4 @@
-#include <algorithm>
+#include <vector>
 
 #include "engine/Core.h"
 
@@ -12,13 +12,10 @@ void Core::select(LockMode location) {
 }
 
 void Core::updateMode(std::optional<int> threshold, std::optional<int> delay) {
-    const Uuid current = mode().id;
-    auto it = std::find_if(settings_.modes.begin(), settings_.modes.end(),
-                           [&](const LockMode& m) { return m.id == current; });
-    if (it == settings_.modes.end()) return;
-    const auto index = std::size_t(it - settings_.modes.begin());
-    if (threshold) changeSettings([&](Settings& s) { s.modes[index].threshold = *threshold; });
-    if (delay) changeSettings([&](Settings& s) { s.modes[index].delay = *delay; });
+    const auto index = locationIndex(mode().id);
+    if (!index) return;
+    if (threshold) changeSettings([&](Settings& s) { s.modes[*index].threshold = *threshold; });
+    if (delay) changeSettings([&](Settings& s) { s.modes[*index].delay = *delay; });
 }
 
 void Core::addLocation() {
@@ -45,12 +42,10 @@ void Core::renameLocation(LockMode location) {
     if (location.builtIn) return;
     const std::optional<std::string> name = platform_.prompt.ask("Location name", location.name, false);
     if (!name) return;
-    auto it = std::find_if(settings_.modes.begin(), settings_.modes.end(),
-                           [&](const LockMode& m) { return m.id == location.id; });
-    if (it == settings_.modes.end()) return;
-    const std::string before = it->name;
-    const auto index = std::size_t(it - settings_.modes.begin());
-    changeSettings([&](Settings& s) { s.modes[index].name = *name; });
+    const auto index = locationIndex(location.id);
+    if (!index) return;
+    const std::string before = settings_.modes[*index].name;
+    changeSettings([&](Settings& s) { s.modes[*index].name = *name; });
     log("Renamed location " + before + " to " + *name);
 }
 

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "engine/Core.h"
 
 namespace varnel {
@@ -53,13 +51,10 @@ void Core::cancelLearning() {
 void Core::applyLearned(int threshold) {
     const std::optional<Uuid> target = learn_ && learn_->locationID ? learn_->locationID : settings_.selectedMode;
     std::string name = "?";
-    auto it = std::find_if(settings_.modes.begin(), settings_.modes.end(),
-                           [&](const LockMode& m) { return target && m.id == *target; });
-    if (it != settings_.modes.end()) {
-        const auto index = std::size_t(it - settings_.modes.begin());
-        name = it->name;
-        changeSettings([&](Settings& s) { s.modes[index].threshold = threshold; });
-        changeSettings([&](Settings& s) { s.modes[index].learned = threshold; });
+    if (const auto index = target ? locationIndex(*target) : std::nullopt) {
+        name = settings_.modes[*index].name;
+        changeSettings([&](Settings& s) { s.modes[*index].threshold = threshold; });
+        changeSettings([&](Settings& s) { s.modes[*index].learned = threshold; });
     }
     setLearn(std::nullopt);
     rearmAfterLearning();
