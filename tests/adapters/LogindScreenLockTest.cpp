@@ -154,6 +154,25 @@ TEST_F(LogindScreenLockTest, LogindGoneAfterTheSessionWasFoundStillEndsInLoginct
     EXPECT_EQ(launched.size(), 1u);
 }
 
+TEST_F(LogindScreenLockTest, AFailedLockEndsInLoginctlAndTheSessionIsLookedUpAgain) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+    // The session ends while we keep running, and a new one with the same id comes.
+    bus.mock(login1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("RemoveObject"),
+             {QVariant::fromValue(QDBusObjectPath(sessionPath(QStringLiteral("c1"))))});
+
+    lock->lockNow();
+    ASSERT_TRUE(waitFor([&] { return !launched.empty(); }));
+    addSession(QStringLiteral("c1"));
+    settle(1000);
+    lock->lockNow();
+    ASSERT_TRUE(waitFor([&] { return bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")) == 1; }));
+    settle();
+    EXPECT_EQ(launched.size(), 1u);
+}
+
 TEST_F(LogindScreenLockTest, SleepAndWakeComeFromPrepareForSleepOncePerChange) {
     ASSERT_TRUE(startLogind());
     addSession(QStringLiteral("c1"));

@@ -12,6 +12,7 @@ using linux_platform::callAsync;
 using linux_platform::isError;
 
 const QString bluezService = QStringLiteral("org.bluez");
+constexpr int retryMs = 2000;
 const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 
@@ -58,6 +59,14 @@ void BluezCentral::loadObjects() {
                   if (load != loads_) return;
                   present_ = tree_.load(reply);
                   refresh();
+                  // bluetoothd is there but did not answer (slow at login, say): ask again rather than
+                  // read as "no Bluetooth" until it restarts. Without it on the bus, its arrival reloads.
+                  const QString error = reply.errorName();
+                  if (!present_ && isError(reply) && error != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
+                      error != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+                      QTimer::singleShot(retryMs, this, [this, load] {
+                          if (load == loads_) loadObjects();
+                      });
               });
 }
 

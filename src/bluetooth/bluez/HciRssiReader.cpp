@@ -68,12 +68,11 @@ void HciRssiReader::read(int adapterIndex, const std::string& address, Done done
     alignas(hci_conn_info_req) unsigned char buffer[sizeof(hci_conn_info_req) + sizeof(hci_conn_info)] = {};
     auto* request = reinterpret_cast<hci_conn_info_req*>(buffer);
     bacpy(&request->bdaddr, &peer);
+    // Only an LE link: on a classic link the controller answers with the distance from its "golden range"
+    // (about 0 at any normal distance), not with dBm, which would read as a device at the desk.
     request->type = leLink;
-    if (::ioctl(fd, HCIGETCONNINFO, request) < 0) {
-        request->type = ACL_LINK;
-        if (::ioctl(fd, HCIGETCONNINFO, request) < 0)
-            return done(RssiResult{std::nullopt, systemError("no link to " + address, errno)});
-    }
+    if (::ioctl(fd, HCIGETCONNINFO, request) < 0)
+        return done(RssiResult{std::nullopt, systemError("no LE link to " + address, errno)});
     const std::uint16_t handle = request->conn_info[0].handle;
     std::uint16_t parameter = htobs(handle);
     if (hci_send_cmd(fd, OGF_STATUS_PARAM, OCF_READ_RSSI, sizeof parameter, &parameter) < 0)
@@ -110,8 +109,10 @@ void HciRssiReader::onReadable(int adapterIndex) {
             read_rssi_rp answer;
             std::memcpy(&answer, body + EVT_CMD_COMPLETE_SIZE, sizeof answer);
             RssiResult result;
-            if (answer.status == 0) result.dbm = int(answer.rssi);
-            else result.error = "controller error " + std::to_string(int(answer.status));
+            // 127 means the controller has no measurement; anything above +20 dBm is not a signal either.
+            if (answer.status != 0) result.error = "controller error " + std::to_string(int(answer.status));
+            else if (int(answer.rssi) > 20) result.error = "no measurement";
+            else result.dbm = int(answer.rssi);
             const std::uint16_t handle = answer.handle;
             finish(adapterIndex, btohs(handle), result);
         } else if (header.evt == EVT_CMD_STATUS && header.plen >= EVT_CMD_STATUS_SIZE) {

@@ -165,8 +165,14 @@ void LogindScreenLock::lockNow() {
     if (sessionPath_.isEmpty()) return fallback();
     QDBusMessage call = QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
     callAsync(bus_, call, this, [this](const QDBusMessage& reply) {
-        // A refusal by a running logind is final; only an unreachable one is worked around.
-        if (serviceUnreachable(reply)) fallback();
+        if (!isError(reply)) return;
+        // Never leave a lock undone: loginctl locks our session by its own means. A session object that
+        // is gone (a new login kept this process running) is looked up again for the next time.
+        fallback();
+        if (serviceUnreachable(reply)) return;
+        sessionPath_.clear();
+        lockedHint_.reset();
+        if (!searching_) findSession();
     });
 }
 
