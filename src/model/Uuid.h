@@ -25,14 +25,14 @@ struct Uuid {
     auto operator<=>(const Uuid&) const = default;
 };
 
+// The value of one hexadecimal digit in either case, or -1.
+int hexDigitValue(char c);
+
 // Where new random identifiers come from; the simulator hands in a seeded one so runs repeat exactly.
 using IdSource = std::function<Uuid()>;
 
 // A version-4 UUID from the operating system's randomness.
 Uuid randomUuid();
-
-// A version-5 (SHA-1, name-based) UUID, as RFC 4122 defines it.
-Uuid nameBasedUuid(const Uuid& ns, std::string_view name);
 
 } // namespace varnel
 

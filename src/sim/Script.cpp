@@ -14,13 +14,6 @@
 namespace varnel::sim {
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Local wall time to a moment; the process's TZ decides the zone.
 std::optional<Instant> localMoment(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};
@@ -201,25 +194,25 @@ void Runner::defaults(const std::string& text) {
 
 void Runner::declare() {
     if (words_.size() < 2) fail("'peripheral' needs a UUID");
-    DeviceSpec spec;
-    spec.id = uuid(words_[1]);
+    PeripheralSetup setup;
+    setup.id = uuid(words_[1]);
     for (std::size_t i = 2; i < words_.size(); ++i) {
         const std::string& option = words_[i].text;
         if (option == "apple") {
-            spec.apple = true;
+            setup.apple = true;
             continue;
         }
         if (i + 1 >= words_.size()) fail("'" + option + "' needs a value");
         const Word& value = words_[++i];
-        if (option == "name") spec.name = value.text;
-        else if (option == "rssi") spec.rssi = number(value, "rssi");
-        else if (option == "every") spec.every = nonNegative(value, "interval");
-        else if (option == "noise") spec.noise = nonNegative(value, "noise");
-        else if (option == "model") spec.model = value.text;
-        else if (option == "connect-delay") spec.connectDelay = nonNegative(value, "delay");
+        if (option == "name") setup.name = value.text;
+        else if (option == "rssi") setup.rssi = number(value, "rssi");
+        else if (option == "every") setup.every = nonNegative(value, "interval");
+        else if (option == "noise") setup.noise = nonNegative(value, "noise");
+        else if (option == "model") setup.model = value.text;
+        else if (option == "connect-delay") setup.connectDelay = nonNegative(value, "delay");
         else fail("unknown peripheral option '" + option + "'");
     }
-    sim_.radio.declare(spec);
+    sim_.radio.declare(setup);
 }
 
 void Runner::afterStart(const std::string& command) {
@@ -479,8 +472,8 @@ std::vector<Word> splitWords(const std::string& line) {
                 case '"': w.text.push_back('"'); break;
                 case '\\': w.text.push_back('\\'); break;
                 case 'x': {
-                    int hi = i < line.size() ? hexDigit(line[i]) : -1;
-                    int lo = i + 1 < line.size() ? hexDigit(line[i + 1]) : -1;
+                    int hi = i < line.size() ? hexDigitValue(line[i]) : -1;
+                    int lo = i + 1 < line.size() ? hexDigitValue(line[i + 1]) : -1;
                     if (hi < 0 || lo < 0) fail("bad \\x escape");
                     w.text.push_back(char(hi * 16 + lo));
                     i += 2;

@@ -8,12 +8,12 @@ using Micros = SimWorld::Micros;
 
 class SimPeripheral final : public Peripheral, public std::enable_shared_from_this<SimPeripheral> {
 public:
-    SimPeripheral(SimRadio& radio, DeviceSpec spec, Micros now)
-        : radio(radio), spec(std::move(spec)), signalFrom(this->spec.rssi), signalTo(this->spec.rssi),
+    SimPeripheral(SimRadio& radio, PeripheralSetup setup, Micros now)
+        : radio(radio), setup(std::move(setup)), signalFrom(this->setup.rssi), signalTo(this->setup.rssi),
           walkStart(now), walkEnd(now) {}
 
-    Uuid identifier() const override { return spec.id; }
-    std::optional<std::string> name() const override { return spec.name; }
+    Uuid identifier() const override { return setup.id; }
+    std::optional<std::string> name() const override { return setup.name; }
     PeripheralState state() const override { return linkState; }
     void setDelegate(PeripheralDelegate* d) override { delegate = d; }
     std::optional<std::vector<GattService>> services() const override { return gattServices; }
@@ -28,7 +28,7 @@ public:
         answer([](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
             if (!error) {
                 self.gattServices.emplace();
-                if (self.spec.model) self.gattServices->push_back(GattService{gattUuid("180A"), std::nullopt, "180A"});
+                if (self.setup.model) self.gattServices->push_back(GattService{gattUuid("180A"), std::nullopt, "180A"});
             }
             self.delegate->didDiscoverServices(me, error);
         });
@@ -51,7 +51,7 @@ public:
     void readValue(const GattCharacteristic& characteristic) override {
         answer([characteristic](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
             GattCharacteristic read = characteristic;
-            if (!error && self.spec.model) read.value = Bytes(self.spec.model->begin(), self.spec.model->end());
+            if (!error && self.setup.model) read.value = Bytes(self.setup.model->begin(), self.setup.model->end());
             self.delegate->didUpdateValue(me, read, error);
         });
     }
@@ -73,7 +73,7 @@ public:
     }
 
     SimRadio& radio;
-    DeviceSpec spec;
+    PeripheralSetup setup;
     double signalFrom, signalTo;
     Micros walkStart, walkEnd;
     bool inRange = true;
@@ -89,22 +89,22 @@ std::shared_ptr<SimPeripheral> SimRadio::find(const Uuid& id) const {
     return it == peripherals_.end() ? nullptr : it->second;
 }
 
-void SimRadio::declare(const DeviceSpec& spec) {
-    auto p = std::make_shared<SimPeripheral>(*this, spec, world_.nowMicros());
-    peripherals_[spec.id] = p;
-    if (spec.every > 0) advertise(p, world_.nowMicros() + SimWorld::toMicros(spec.every / 2));
+void SimRadio::declare(const PeripheralSetup& setup) {
+    auto p = std::make_shared<SimPeripheral>(*this, setup, world_.nowMicros());
+    peripherals_[setup.id] = p;
+    if (setup.every > 0) advertise(p, world_.nowMicros() + SimWorld::toMicros(setup.every / 2));
 }
 
 void SimRadio::advertise(const std::shared_ptr<SimPeripheral>& p, Micros when) {
     world_.at(when, [this, p, when] {
-        if (find(p->spec.id) != p) return; // redeclared
+        if (find(p->setup.id) != p) return; // redeclared
         if (powered_ && scanning_ && p->inRange && delegate_) {
             Advertisement ad;
-            ad.localName = p->spec.name;
-            if (p->spec.apple) ad.manufacturerData = Bytes{0x4C, 0x00, 0x10, 0x05};
+            ad.localName = p->setup.name;
+            if (p->setup.apple) ad.manufacturerData = Bytes{0x4C, 0x00, 0x10, 0x05};
             delegate_->didDiscover(*this, p, ad, reading(*p));
         }
-        advertise(p, when + SimWorld::toMicros(p->spec.every));
+        advertise(p, when + SimWorld::toMicros(p->setup.every));
     });
 }
 
@@ -118,7 +118,7 @@ double SimRadio::trueSignal(const SimPeripheral& p) const {
 
 int SimRadio::reading(const SimPeripheral& p) {
     double value = trueSignal(p);
-    if (p.spec.noise > 0) value += std::normal_distribution<double>(0.0, p.spec.noise)(noise_);
+    if (p.setup.noise > 0) value += std::normal_distribution<double>(0.0, p.setup.noise)(noise_);
     return int(std::lround(value));
 }
 
@@ -139,11 +139,11 @@ void SimRadio::walk(const Uuid& id, double dbm, double seconds) {
 }
 
 void SimRadio::setNoise(const Uuid& id, double db) {
-    if (auto p = find(id)) p->spec.noise = db;
+    if (auto p = find(id)) p->setup.noise = db;
 }
 
 void SimRadio::setName(const Uuid& id, const std::string& name) {
-    if (auto p = find(id)) p->spec.name = name;
+    if (auto p = find(id)) p->setup.name = name;
 }
 
 void SimRadio::setInRange(const Uuid& id, bool in) {
@@ -197,7 +197,7 @@ void SimRadio::connect(const PeripheralRef& ref) {
     std::uint64_t attempt = ++p->generation;
     // An attempt made while the device is out of range never completes.
     if (!p->inRange) return;
-    world_.after(p->spec.connectDelay, [this, p, attempt] {
+    world_.after(p->setup.connectDelay, [this, p, attempt] {
         if (p->generation != attempt || p->linkState != PeripheralState::connecting || !p->inRange) return;
         p->linkState = PeripheralState::connected;
         if (delegate_) delegate_->didConnect(*this, p);

@@ -12,7 +12,7 @@
 namespace varnel::sim {
 
 // One declared device of the simulated world.
-struct DeviceSpec {
+struct PeripheralSetup {
     Uuid id;
     std::optional<std::string> name;
     bool apple = false;
@@ -32,7 +32,7 @@ public:
     SimRadio(SimWorld& world, unsigned seed) : world_(world), noise_(seed) {}
 
     // The world: devices, their signal and range, the adapter's power.
-    void declare(const DeviceSpec& spec);
+    void declare(const PeripheralSetup& setup);
     bool declared(const Uuid& id) const { return peripherals_.count(id) != 0; }
     void setSignal(const Uuid& id, double dbm);
     void walk(const Uuid& id, double dbm, double seconds);

@@ -8,6 +8,7 @@
 
 #include "bluetooth/bluez/BluezCentral.h"
 #include "bluetooth/bluez/HciRssiReader.h"
+#include "bluetooth/bluez/BluezValues.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {
@@ -132,6 +133,21 @@ protected:
     std::unique_ptr<BluezCentral> central;
     QString phonePath;
 };
+
+TEST(BluezIdentityTest, IdentifierIsTheVersion5UuidOfTheUpperCaseAddress) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"AA:BB:CC:DD:EE:01", "23F9AC43-4B3A-5E09-A77C-D30F73D3E60F"},
+        {"aa:bb:cc:dd:ee:01", "23F9AC43-4B3A-5E09-A77C-D30F73D3E60F"},
+        {"00:11:22:33:44:55", "535FA3A3-2F28-55E8-9A60-D92947C64FD9"},
+        {"F0:0D:F0:0D:F0:0D", "FDA4531D-707D-5163-9593-99C81103FF9D"},
+        {"AA:BB:CC:DD:EE", std::nullopt},
+        {"AA-BB-CC-DD-EE-01", std::nullopt},
+    };
+    for (const auto& [address, expected] : cases) {
+        const auto id = bluez::peripheralIdentifier(address);
+        EXPECT_EQ(id ? std::optional(id->text()) : std::nullopt, expected) << address;
+    }
+}
 
 TEST_F(BluezCentralTest, StateFollowsBluezItsAdapterAndPowerReportingEachChangeOnce) {
     makeCentral();

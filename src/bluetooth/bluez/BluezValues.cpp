@@ -1,10 +1,12 @@
 #include "bluetooth/bluez/BluezValues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QUuid>
 
 namespace varnel::bluez {
 namespace {
@@ -31,8 +33,11 @@ std::optional<std::string> normalAddress(std::string_view address) {
 std::optional<Uuid> peripheralIdentifier(std::string_view address) {
     auto upper = normalAddress(address);
     if (!upper) return std::nullopt;
-    static const Uuid ns = *Uuid::parse(identifierNamespace);
-    return nameBasedUuid(ns, *upper);
+    static const QUuid ns{QAnyStringView(identifierNamespace)};
+    const QByteArray id = QUuid::createUuidV5(ns, QByteArray::fromStdString(*upper)).toRfc4122();
+    Uuid u;
+    std::copy(id.begin(), id.end(), u.bytes.begin());
+    return u;
 }
 
 std::optional<int> rssiValue(const QVariant& value) {

@@ -66,28 +66,6 @@ TEST(Uuid, RefusesAnythingButTheHyphenatedForm) {
     }
 }
 
-TEST(Uuid, NameBasedMatchesKnownVersion5Values) {
-    const Uuid dns = uuid("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
-    const Uuid url = uuid("6ba7b811-9dad-11d1-80b4-00c04fd430c8");
-    struct Case {
-        Uuid ns;
-        std::string name;
-        const char* expected;
-    } cases[] = {
-        {dns, "python.org", "886313E1-3B8A-5372-9B90-0C9AEE199E5D"},
-        {dns, "", "4EBD0208-8328-5D69-8C44-EC50939C0967"},
-        // 16 + 39, 16 + 40 and 16 + 48 bytes: the SHA-1 padding fits, just spills, and fills a block.
-        {dns, std::string(39, 'x'), "2F80C0D1-1C62-579F-8D68-E61AD5592C9B"},
-        {dns, std::string(40, 'x'), "E56FD57A-7633-5E1D-8F80-70E05AC413E5"},
-        {dns, std::string(48, 'x'), "83993B6C-DEA9-55CA-BE5B-9989C85943FC"},
-        {url, "https://example.org/" + std::string(60, 'a'), "4081AE0B-BF71-52B8-AAEF-003F6509F226"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(nameBasedUuid(c.ns, c.name).text(), c.expected);
-    }
-}
-
 TEST(Uuid, RandomHasVersion4LayoutAndDiffers) {
     std::set<Uuid> seen;
     for (int i = 0; i < 50; ++i) {
