@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/linux/FilePreferences.h"
+#include "services/linux/AtomicFile.h"
 #include "services/linux/ProcFacts.h"
 
 namespace varnel::linux_platform {

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "services/linux/FilePreferences.h"
+#include "services/linux/AtomicFile.h"
 #include "services/linux/XdgPaths.h"
 
 namespace varnel::linux_platform {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "model/Preferences.h"
+#include "services/linux/AtomicFile.h"
 
 namespace varnel::linux_platform {
 
@@ -25,9 +26,5 @@ private:
     std::filesystem::path root_;
     std::function<bool(const std::filesystem::path&)> beforeRename_;
 };
-
-// Writes the bytes to `target` through a temporary file in the same folder, fsync and rename.
-bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                           const std::function<bool(const std::filesystem::path&)>& beforeRename = {});
 
 } // namespace varnel::linux_platform

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "services/linux/AgentUnit.h"
-#include "services/linux/FilePreferences.h"
+#include "services/linux/AtomicFile.h"
 
 namespace varnel::linux_platform {
 namespace {
