@@ -233,6 +233,8 @@ private:
     void tickHistory(Instant now);
     void judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Instant now);
     void logSummary();
+    // Forgets every device's readings and far judgement and starts its tracking now; `armed` stays.
+    void trackAfresh(Instant now);
     void connect(const Uuid& id);
     void reconnect(const PeripheralRef& p);
 

@@ -57,11 +57,15 @@ void Core::deleteLocation(LockMode location) {
 }
 
 void Core::setEnabled(bool on) {
+    const bool comingBack = on && !settings_.enabled;
     changeSettings([on](Settings& s) {
         s.enabled = on;
         if (on) s.pausedUntil.reset();
     });
     resetFar();
+    // Links were closed while protection was off: what was heard before says nothing about now, so each
+    // device starts over, as after a wake (a device not heard gets the no-signal grace).
+    if (comingBack) trackAfresh(now());
     warmupUntil_ = now() + 4;
     log(std::string("Protection ") + (on ? "on" : "off"));
     updateScanning();

@@ -37,6 +37,16 @@ void Core::didUnlock() {
     }
 }
 
+void Core::trackAfresh(Instant t) {
+    for (auto& [id, entry] : live_) {
+        entry.samples.clear();
+        entry.lastSample.reset();
+        entry.trackedSince = t;
+        entry.far = false;
+        entry.farSince.reset();
+    }
+}
+
 void Core::willSleep() {
     asleep_ = true;
     log("Mac sleeping");
@@ -45,13 +55,7 @@ void Core::willSleep() {
 void Core::didWake() {
     asleep_ = false;
     const Instant t = now();
-    for (auto& [id, entry] : live_) {
-        entry.samples.clear();
-        entry.lastSample.reset();
-        entry.trackedSince = t;
-        entry.far = false;
-        entry.farSince.reset();
-    }
+    trackAfresh(t);
     warmupUntil_ = t + 8;
     published();
     log("Mac woke");

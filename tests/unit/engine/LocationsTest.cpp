@@ -297,6 +297,41 @@ TEST(LocationsTest, LaterPauseOrSwitchingByHandReplacesThePauseEnd) {
     }
 }
 
+// Protection back on, by the end of a pause or by hand: readings from before say nothing about now. A
+// device on the desk that takes a while to be heard again must not lock on its last reading from before,
+// and one that is not heard at all still locks once its no-signal grace is over (it stays armed).
+TEST(LocationsTest, ProtectionBackOnJudgesDevicesOnNewReadings) {
+    const std::vector<std::pair<std::string, std::function<void(Rig&)>>> ways = {
+        {"pause ended by the tick", [](Rig& rig) { rig.core->pause(120), rig.run(121); }},
+        {"switched on by hand", [](Rig& rig) { rig.core->setEnabled(false), rig.run(120), rig.core->setEnabled(true); }},
+    };
+    for (const auto& [way, offAndOn] : ways) {
+        SCOPED_TRACE(way);
+        Rig rig(Config{.devices = {{"Work iPhone"}}});
+        rig.start();
+        rig.run(0.5);
+        rig.hold({-68}, 10); // near, but within 4 dB of the threshold
+        ASSERT_TRUE(rig.live(1).armed);
+        offAndOn(rig);
+        ASSERT_TRUE(rig.core->settings().enabled);
+        EXPECT_FALSE(rig.live(1).lastSample.has_value());
+        EXPECT_TRUE(rig.live(1).armed);
+
+        rig.hold({std::nullopt}, 6); // the link takes 6 s to come back
+        rig.hold({-68}, 20);
+        EXPECT_FALSE(rig.saw("Work iPhone leaving (no signal, threshold -70)"));
+        EXPECT_EQ(rig.status(1), DeviceStatus{DeviceStatus::nearby});
+
+        rig.core->setEnabled(false);
+        rig.run(60);
+        rig.core->setEnabled(true);
+        rig.hold({std::nullopt}, 30);
+        EXPECT_FALSE(rig.live(1).far);
+        rig.hold({std::nullopt}, 12);
+        EXPECT_EQ(rig.count("LOCK: Work iPhone away 10 s (location Office)"), 1);
+    }
+}
+
 TEST(LocationsTest, LockOnBluetoothOffIsStoredAndLogged) {
     Rig rig(Config{});
     rig.start();
