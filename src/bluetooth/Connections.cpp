@@ -69,8 +69,8 @@ void Core::didUpdateValue(const PeripheralRef& p, const GattCharacteristic& char
     std::size_t index = 0;
     while (index < settings_.devices.size() && settings_.devices[index].id != id) ++index;
     if (index == settings_.devices.size()) return;
-    changeSettings([&](Settings& s) { s.devices[index].model = *model; });
-    if (auto kind = kindFromModel(*model)) changeSettings([&](Settings& s) { s.devices[index].kind = *kind; });
+    updateSettings([&](Settings& s) { s.devices[index].model = *model; });
+    if (auto kind = kindFromModel(*model)) updateSettings([&](Settings& s) { s.devices[index].kind = *kind; });
     log(settings_.devices[index].label() + " is a " + *model);
 }
 

@@ -90,7 +90,7 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
 
     for (std::size_t i = 0; i < settings_.devices.size(); ++i) {
         if (settings_.devices[i].id != id) continue;
-        if (settings_.devices[i].name != *name) changeSettings([&](Settings& s) { s.devices[i].name = *name; });
+        if (settings_.devices[i].name != *name) updateSettings([&](Settings& s) { s.devices[i].name = *name; });
         break;
     }
 }

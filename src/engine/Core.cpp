@@ -23,9 +23,13 @@ Core::Core(Platform platform)
 Core::~Core() = default;
 
 void Core::startUp() {
-    auto loaded = loadSettings(platform_.preferences, platform_.newId);
+    auto loaded = loadSettings(platform_.preferences, platform_.newId, demo_);
     settings_ = std::move(loaded.settings);
     migratedFromPellow_ = loaded.migratedFromPellow;
+    keepStored_ = loaded.unreadable.has_value();
+    if (loaded.unreadable)
+        log("Cannot read settings (" + *loaded.unreadable + "), running on defaults; the file is kept until a "
+            "setting changes");
     screenLocked_ = platform_.screen.isScreenLocked();
     openAtLogin_ = LoginItem::enabled(platform_.login);
     warmupUntil_ = now() + 6;
@@ -39,7 +43,7 @@ void Core::startUp() {
     bool selectionValid = settings_.selectedMode && std::any_of(modes.begin(), modes.end(), [&](const LockMode& m) {
                               return m.id == *settings_.selectedMode;
                           });
-    if (!selectionValid) changeSettings([](Settings& s) { s.selectedMode = s.modes.front().id; });
+    if (!selectionValid) updateSettings([](Settings& s) { s.selectedMode = s.modes.front().id; });
     migrateToLocations();
     rollLockDay();
     for (const auto& device : settings_.devices) live_[device.id].trackedSince = now();
@@ -79,7 +83,7 @@ void Core::startUp() {
 
 void Core::setSettings(Settings settings) {
     settings_ = std::move(settings);
-    if (!demo_) saveSettings(platform_.preferences, settings_);
+    if (!demo_ && !keepStored_) saveSettings(platform_.preferences, settings_);
     published();
 }
 
@@ -138,17 +142,17 @@ void Core::migrateToLocations() {
             std::string icon = settings_.modes[i].icon.value_or("");
             if (std::find(LockMode::fixedIcons.begin(), LockMode::fixedIcons.end(), icon) !=
                 LockMode::fixedIcons.end())
-                changeSettings([i](Settings& s) { s.modes[i].builtIn = true; });
+                updateSettings([i](Settings& s) { s.modes[i].builtIn = true; });
         }
-        changeSettings([](Settings& s) { s.locationsVersion = 2; });
+        updateSettings([](Settings& s) { s.locationsVersion = 2; });
     }
     if (!settings_.locationsVersion) {
         LockMode taken = mode();
         auto presets = LockMode::defaults(taken.threshold, taken.delay, platform_.newId);
         if (settings_.learnedThreshold == taken.threshold) presets.front().learned = taken.threshold;
-        changeSettings([&](Settings& s) { s.modes = presets; });
-        changeSettings([&](Settings& s) { s.selectedMode = presets.front().id; });
-        changeSettings([](Settings& s) { s.locationsVersion = 2; });
+        updateSettings([&](Settings& s) { s.modes = presets; });
+        updateSettings([&](Settings& s) { s.selectedMode = presets.front().id; });
+        updateSettings([](Settings& s) { s.locationsVersion = 2; });
         log("Modes replaced by Locations; Office starts at " + taken.summary());
     }
 }
@@ -156,8 +160,8 @@ void Core::migrateToLocations() {
 void Core::rollLockDay() {
     std::string today = formatLocal(now(), "yyyy-MM-dd");
     if (settings_.lockDay == today) return;
-    changeSettings([&](Settings& s) { s.lockDay = today; });
-    changeSettings([](Settings& s) { s.lockCount = 0; });
+    updateSettings([&](Settings& s) { s.lockDay = today; });
+    updateSettings([](Settings& s) { s.lockCount = 0; });
 }
 
 } // namespace varnel

@@ -209,9 +209,17 @@ private:
     void published() {
         for (auto& listener : observers_) listener();
     }
-    // Every assignment of the settings is stored at once (not in screenshot mode).
+    // Every assignment of the settings is stored at once (not in screenshot mode, and not while a stored
+    // document that could not be read is kept).
     void setSettings(Settings settings);
+    // A change the user asked for. It ends the keeping of an unreadable stored document: from now on the
+    // settings in memory are the user's.
     template <typename Change> void changeSettings(Change change) {
+        keepStored_ = false;
+        updateSettings(change);
+    }
+    // A change the engine makes by itself: migrations, the day's lock count, what devices report.
+    template <typename Change> void updateSettings(Change change) {
         Settings next = settings_;
         change(next);
         setSettings(std::move(next));
@@ -265,6 +273,8 @@ private:
     long rawSeen_ = 0;
     std::optional<Instant> lockedByUsAt_;
     bool migratedFromPellow_ = false;
+    // The stored document could not be read: run on defaults without saving over it.
+    bool keepStored_ = false;
 };
 
 } // namespace varnel

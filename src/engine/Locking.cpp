@@ -6,7 +6,7 @@ void Core::lockMac(const std::string& reason) {
     if (demo_) return;
     log("LOCK: " + reason);
     rollLockDay();
-    changeSettings([](Settings& s) { s.lockCount += 1; });
+    updateSettings([](Settings& s) { s.lockCount += 1; });
     screenLocked_ = true;
     lockedByUsAt_ = now();
     published();

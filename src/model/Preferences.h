@@ -6,14 +6,27 @@
 
 namespace varnel {
 
+// What a look in the preferences found under one key.
+struct StoredValue {
+    std::optional<std::string> bytes;
+    // Something is stored there but cannot be read (no permission, not a file), and why. Nothing when the
+    // value is there or simply absent.
+    std::optional<std::string> error;
+};
+
 // The user's preferences store: byte values under (domain, key).
 class Preferences {
 public:
     virtual ~Preferences() = default;
-    // The value stored under the key, or nothing when there is none or the domain cannot be opened.
-    virtual std::optional<std::string> read(std::string_view domain, std::string_view key) = 0;
+    // What is stored under the key; a domain that cannot be opened holds nothing.
+    virtual StoredValue lookup(std::string_view domain, std::string_view key) = 0;
     // Replaces the value whole; false when it could not be stored (the old value then stays).
     virtual bool write(std::string_view domain, std::string_view key, std::string_view value) = 0;
+
+    // The value, or nothing when there is none or it cannot be read.
+    std::optional<std::string> read(std::string_view domain, std::string_view key) {
+        return lookup(domain, key).bytes;
+    }
 };
 
 } // namespace varnel

@@ -1,5 +1,6 @@
 #include "model/RecordsJson.h"
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,14 @@ bool asBool(const json& v) {
 }
 
 int asInt(const json& v) {
+    // Some tools write every number with a fraction: a whole one such as 8.0 is still that integer.
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())) ||
+            d != std::trunc(d))
+            throw Unreadable{};
+        return int(d);
+    }
     if (!v.is_number_integer()) throw Unreadable{};
     if (v.is_number_unsigned()) {
         auto u = v.get<std::uint64_t>();

@@ -16,11 +16,16 @@ struct LoadedSettings {
     Settings settings;
     // This run's settings were imported from the earlier product.
     bool migratedFromPellow = false;
+    // Our stored document is there but could not be opened or read, and why: these are the defaults, and
+    // the document must not be saved over until the user changes something.
+    std::optional<std::string> unreadable;
 };
 
 // Our own stored record; else the earlier product's, imported and stored as ours; else the defaults.
-// Never fails: an unreadable document is left in place until a good record is saved over it.
-LoadedSettings loadSettings(Preferences& prefs, const IdSource& newId);
+// Never fails. A document that does not decode is copied to `unreadableKey` first (not in screenshot
+// mode, which leaves no trace), since the next save replaces it; one that cannot even be read is left
+// alone and reported in `unreadable`, with no import.
+LoadedSettings loadSettings(Preferences& prefs, const IdSource& newId, bool screenshotMode);
 void saveSettings(Preferences& prefs, const Settings& settings);
 
 } // namespace varnel

@@ -4,15 +4,24 @@
 
 namespace varnel::sim {
 
-std::optional<std::string> MemoryPreferences::read(std::string_view domain, std::string_view key) {
-    auto it = values_.find(std::pair<std::string, std::string>(domain, key));
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+StoredValue MemoryPreferences::lookup(std::string_view domain, std::string_view key) {
+    const Key name(domain, key);
+    if (auto failure = failures_.find(name); failure != failures_.end()) return {std::nullopt, failure->second};
+    auto it = values_.find(name);
+    if (it == values_.end()) return {};
+    return {it->second, std::nullopt};
 }
 
 bool MemoryPreferences::write(std::string_view domain, std::string_view key, std::string_view value) {
     values_[{std::string(domain), std::string(key)}] = std::string(value);
     return true;
+}
+
+void MemoryPreferences::failReading(std::string_view domain, std::string_view key,
+                                    std::optional<std::string> reason) {
+    const Key name(domain, key);
+    if (reason) failures_[name] = *reason;
+    else failures_.erase(name);
 }
 
 void SimScreen::lockNow() {

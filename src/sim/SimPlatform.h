@@ -16,11 +16,16 @@ namespace varnel::sim {
 // The user's preferences, in memory.
 class MemoryPreferences final : public Preferences {
 public:
-    std::optional<std::string> read(std::string_view domain, std::string_view key) override;
+    StoredValue lookup(std::string_view domain, std::string_view key) override;
     bool write(std::string_view domain, std::string_view key, std::string_view value) override;
+    // From now on the value under the key cannot be read, for this reason (nothing: it can be again).
+    // What is stored there stays as it is.
+    void failReading(std::string_view domain, std::string_view key, std::optional<std::string> reason);
 
 private:
-    std::map<std::pair<std::string, std::string>, std::string, std::less<>> values_;
+    using Key = std::pair<std::string, std::string>;
+    std::map<Key, std::string, std::less<>> values_;
+    std::map<Key, std::string, std::less<>> failures_;
 };
 
 // The session: a lock request is followed 0.5 s later by the system's lock notification.

@@ -13,10 +13,10 @@ std::filesystem::path FileLog::defaultPath() { return stateHome() / "varnel" / "
 
 void FileLog::prepare() {
     prepared_ = true;
+    const std::filesystem::path folder = file_.parent_path();
+    makePrivateFolders(folder);
+    removeStaleTemporaries(folder);
     std::error_code ec;
-    std::filesystem::path folder = file_.parent_path();
-    if (!std::filesystem::exists(folder, ec) && std::filesystem::create_directories(folder, ec))
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     auto size = std::filesystem::file_size(file_, ec);
     if (!ec && size > sizeLimit) std::filesystem::remove(file_, ec);
 }

@@ -6,8 +6,9 @@
 
 namespace varnel::linux_platform {
 
-// The activity log file. At its first line it creates its folder (mode 0700) and, when the file is
-// larger than 5,000,000 bytes, deletes it; every line is then appended and on disk at once.
+// The activity log file. At its first line it creates its folder (mode 0700, also for missing parents),
+// clears away stale temporary files there and, when the file is larger than 5,000,000 bytes, deletes it;
+// every line is then appended and on disk at once.
 class FileLog final : public LogSink {
 public:
     static constexpr std::uintmax_t sizeLimit = 5'000'000;

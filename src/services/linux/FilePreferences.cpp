@@ -1,11 +1,5 @@
 #include "services/linux/FilePreferences.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnel::linux_platform {
 namespace {
@@ -18,22 +12,18 @@ bool safeComponent(std::string_view name) {
 
 } // namespace
 
-std::optional<std::string> FilePreferences::read(std::string_view domain, std::string_view key) {
-    if (!safeComponent(domain) || !safeComponent(key)) return std::nullopt;
-    std::ifstream file(root_ / domain / key, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(bytes).str();
+StoredValue FilePreferences::lookup(std::string_view domain, std::string_view key) {
+    if (!safeComponent(domain) || !safeComponent(key)) return {};
+    const std::filesystem::path file = root_ / domain / key;
+    FileRead read = readRegularFile(file);
+    if (read.error) return {std::nullopt, file.string() + ": " + *read.error};
+    return {std::move(read.bytes), std::nullopt};
 }
 
 bool FilePreferences::write(std::string_view domain, std::string_view key, std::string_view value) {
     if (!safeComponent(domain) || !safeComponent(key)) return false;
-    std::filesystem::path folder = root_ / domain;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return false;
+    const std::filesystem::path folder = root_ / domain;
+    if (!makePrivateFolders(folder)) return false;
     return replaceFileAtomically(folder / key, value, beforeRename_);
 }
 

@@ -10,7 +10,8 @@ namespace varnel::linux_platform {
 
 // Preferences as one file per key: <root>/<domain>/<key>. A value is replaced atomically (a temporary
 // file in the same folder, flushed to disk, then renamed over the old one), so a crash mid-save leaves
-// either the old value or the new one, never a torn file.
+// either the old value or the new one, never a torn file. Folders are made private (0700), and only a
+// regular file is read: anything else in a key's place reads as an error, never blocks.
 class FilePreferences final : public Preferences {
 public:
     // `beforeRename` runs after the new bytes are on disk and before they replace the old file; returning
@@ -19,7 +20,7 @@ public:
                              std::function<bool(const std::filesystem::path&)> beforeRename = {})
         : root_(std::move(root)), beforeRename_(std::move(beforeRename)) {}
 
-    std::optional<std::string> read(std::string_view domain, std::string_view key) override;
+    StoredValue lookup(std::string_view domain, std::string_view key) override;
     bool write(std::string_view domain, std::string_view key, std::string_view value) override;
 
 private:

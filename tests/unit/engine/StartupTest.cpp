@@ -297,6 +297,7 @@ TEST_F(Startup, ScreenshotModeMigratesInMemoryOnly) {
         {"nothing stored", std::nullopt, std::nullopt},
         {"legacy record", legacyRecord(), std::nullopt},
         {"import", std::nullopt, pellow},
+        {"undecodable record", json("not a record"), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,8 +323,38 @@ TEST_F(Startup, ScreenshotModeMigratesInMemoryOnly) {
         } else {
             EXPECT_FALSE(own);
         }
+        EXPECT_FALSE(fresh.preferences.read("tolvane.varnel", "settings.v1.unreadable")) << "no copy is kept";
         EXPECT_EQ(printed.str(), "") << "nothing is logged";
     }
+}
+
+// A settings file the user cannot open (say, owned by root after a restore with sudo) is not a first
+// start: it is neither imported over nor replaced by the defaults the program runs on, until the user
+// changes a setting.
+TEST_F(Startup, SettingsThatCannotBeReadAreKeptUntilTheUserChangesSomething) {
+    json own = legacyRecord();
+    own["devices"] = {device("CCCCCCCC-0000-4000-8000-000000000001", "Phone")};
+    store("tolvane.varnel", own);
+    store("tolvane.pellow", legacyRecord());
+    sim.preferences.failReading("tolvane.varnel", "settings.v1", "settings.v1: Permission denied");
+
+    auto core = start();
+    EXPECT_TRUE(logged("Cannot read settings (settings.v1: Permission denied), running on defaults; the file is "
+                       "kept until a setting changes"));
+    EXPECT_FALSE(core->migratedFromPellow());
+    EXPECT_TRUE(core->settings().devices.empty());
+    expectLocations(core->settings(), presets(-75, 10, -65, 5));
+
+    // The engine's own changes (migration, day roll, a lock) stay in memory.
+    sim.world.runFor(5);
+    core->lockMac("test");
+    EXPECT_EQ(core->settings().lockCount, 1);
+    sim.preferences.failReading("tolvane.varnel", "settings.v1", std::nullopt);
+    EXPECT_EQ(storedBytes(), own.dump());
+    EXPECT_FALSE(sim.preferences.read("tolvane.varnel", "settings.v1.unreadable"));
+
+    core->setEnabled(false);
+    EXPECT_EQ(stored(), core->settings()) << "the user's change is saved, whole";
 }
 
 TEST_F(Startup, LockCountBelongsToToday) {

@@ -176,14 +176,13 @@ std::vector<Change> unreadableChanges() {
     add("lockOnBluetoothOffSetting as string", [](json& d) { d["lockOnBluetoothOffSetting"] = "false"; });
     add("lowPowerModeSetting as number", [](json& d) { d["lowPowerModeSetting"] = 1; });
 
-    // Integers must be JSON integers.
+    // Integers must be whole and within range.
     add("threshold -70.5", [](json& d) { d["modes"][0]["threshold"] = -70.5; });
-    add("delay 10.0", [](json& d) { d["modes"][1]["delay"] = 10.0; });
     add("lockCount 1.5", [](json& d) { d["lockCount"] = 1.5; });
-    add("learned -60.0", [](json& d) { d["modes"][0]["learned"] = -60.0; });
-    add("learnedThreshold -68.0", [](json& d) { d["learnedThreshold"] = -68.0; });
-    add("locationsVersion 2.0", [](json& d) { d["locationsVersion"] = 2.0; });
     add("lowPowerEverySetting 5.5", [](json& d) { d["lowPowerEverySetting"] = 5.5; });
+    add("lockCount 3e9", [](json& d) { d["lockCount"] = 3e9; });
+    add("lockCount 2147483648", [](json& d) { d["lockCount"] = 2147483648LL; });
+    add("delay -1e300", [](json& d) { d["modes"][1]["delay"] = -1e300; });
 
     // Malformed identifiers, wherever they appear.
     add("device id short", [](json& d) { d["devices"][1]["id"] = "00000000-0000-4000-8000-0000000000A"; });
@@ -294,6 +293,24 @@ TEST(SettingsJson, LowerCaseIdentifiersAreReadAndWrittenUpperCase) {
     EXPECT_EQ(written["devices"][0]["id"], phoneId);
     EXPECT_EQ(written["modes"][0]["id"], officeId);
     EXPECT_EQ(written["selectedMode"], officeId);
+}
+
+TEST(SettingsJson, WholeValuedNumbersReadAsIntegers) {
+    json doc = fullDocument();
+    doc["modes"][1]["delay"] = 10.0;
+    doc["modes"][0]["learned"] = -60.0;
+    doc["learnedThreshold"] = -68.0;
+    doc["locationsVersion"] = 2.0;
+    doc["lockCount"] = -0.0;
+    doc["lowPowerEverySetting"] = 2147483647.0;
+    auto s = decode(doc);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->modes[1].delay, 10);
+    EXPECT_EQ(s->modes[0].learned, -60);
+    EXPECT_EQ(s->learnedThreshold, -68);
+    EXPECT_EQ(s->locationsVersion, 2);
+    EXPECT_EQ(s->lockCount, 0);
+    EXPECT_EQ(s->lowPowerEverySetting, 2147483647);
 }
 
 TEST(SettingsJson, PausedUntilAcceptsAWholeNumber) {

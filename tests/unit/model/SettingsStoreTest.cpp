@@ -18,8 +18,10 @@ using json = nlohmann::json;
 // In-memory preferences that remember every write.
 class RecordingPreferences final : public Preferences {
   public:
-    std::optional<std::string> read(std::string_view domain, std::string_view key) override {
-        return store.read(domain, key);
+    StoredValue lookup(std::string_view domain, std::string_view key) override {
+        if (std::string(domain) == "tolvane.varnel" && std::string(key) == "settings.v1" && ownError)
+            return {std::nullopt, ownError};
+        return store.lookup(domain, key);
     }
     bool write(std::string_view domain, std::string_view key, std::string_view value) override {
         writes.emplace_back(std::string(domain), std::string(key));
@@ -29,6 +31,7 @@ class RecordingPreferences final : public Preferences {
     std::optional<std::string> get(std::string_view domain) { return store.read(domain, "settings.v1"); }
 
     sim::MemoryPreferences store;
+    std::optional<std::string> ownError; // our document is there but cannot be read
     std::vector<std::pair<std::string, std::string>> writes;
 };
 
@@ -69,7 +72,7 @@ TEST(SettingsStore, UsesOwnDocumentAndLeavesTheEarlierProductAlone) {
     prefs.put("tolvane.varnel", document("Own", 1));
     prefs.put("tolvane.pellow", document("Theirs", 2));
 
-    auto loaded = loadSettings(prefs, counter());
+    auto loaded = loadSettings(prefs, counter(), false);
     EXPECT_EQ(loaded.settings, decodeSettings(document("Own", 1)).value());
     EXPECT_FALSE(loaded.migratedFromPellow);
     EXPECT_TRUE(prefs.writes.empty());
@@ -80,7 +83,7 @@ TEST(SettingsStore, ImportsTheEarlierProductOnceAndKeepsItAsOurs) {
     const std::string theirs = document("Theirs", 4);
     prefs.put("tolvane.pellow", theirs);
 
-    auto first = loadSettings(prefs, counter());
+    auto first = loadSettings(prefs, counter(), false);
     EXPECT_TRUE(first.migratedFromPellow);
     EXPECT_EQ(first.settings, decodeSettings(theirs).value()) << "carried over whole, as stored";
     ASSERT_EQ(prefs.writes.size(), 1u);
@@ -92,7 +95,7 @@ TEST(SettingsStore, ImportsTheEarlierProductOnceAndKeepsItAsOurs) {
     // Later starts read our own copy, whatever the earlier product holds by then.
     prefs.put("tolvane.pellow", document("Changed", 9));
     prefs.writes.clear();
-    auto second = loadSettings(prefs, counter());
+    auto second = loadSettings(prefs, counter(), false);
     EXPECT_FALSE(second.migratedFromPellow);
     EXPECT_EQ(second.settings, first.settings);
     EXPECT_TRUE(prefs.writes.empty());
@@ -105,7 +108,7 @@ TEST(SettingsStore, UnreadableOwnDocumentIsReplacedByTheImport) {
     prefs.put("tolvane.varnel", broken.dump());
     prefs.put("tolvane.pellow", document("Theirs", 2));
 
-    auto loaded = loadSettings(prefs, counter());
+    auto loaded = loadSettings(prefs, counter(), false);
     EXPECT_TRUE(loaded.migratedFromPellow);
     EXPECT_EQ(loaded.settings.devices.at(0).name, "Theirs");
     EXPECT_EQ(decodeSettings(prefs.get("tolvane.varnel").value()), loaded.settings);
@@ -130,7 +133,7 @@ TEST(SettingsStore, FallsBackToDefaultsAndLeavesTheDocumentsInPlace) {
         if (c.own) prefs.put("tolvane.varnel", *c.own);
         if (c.theirs) prefs.put("tolvane.pellow", *c.theirs);
 
-        auto loaded = loadSettings(prefs, counter());
+        auto loaded = loadSettings(prefs, counter(), false);
         EXPECT_FALSE(loaded.migratedFromPellow);
         EXPECT_EQ(loaded.settings, Settings::withDefaults(counter()));
         // The unreadable document stays in place until a good record is saved over it; a copy of its
@@ -145,6 +148,30 @@ TEST(SettingsStore, FallsBackToDefaultsAndLeavesTheDocumentsInPlace) {
     }
 }
 
+// A document we cannot open is still the user's: it is neither replaced by an import nor copied, and the
+// reason comes back so that the engine can say it and keep the file.
+TEST(SettingsStore, AnOwnDocumentThatCannotBeReadIsKeptAndReported) {
+    RecordingPreferences prefs;
+    prefs.put("tolvane.varnel", document("Own", 1));
+    prefs.ownError = "settings.v1: Permission denied";
+    prefs.put("tolvane.pellow", document("Theirs", 2));
+
+    auto loaded = loadSettings(prefs, counter(), false);
+    EXPECT_EQ(loaded.unreadable, "settings.v1: Permission denied");
+    EXPECT_FALSE(loaded.migratedFromPellow);
+    EXPECT_EQ(loaded.settings, Settings::withDefaults(counter()));
+    EXPECT_TRUE(prefs.writes.empty());
+}
+
+TEST(SettingsStore, ScreenshotModeKeepsNoCopyOfAnUndecodableDocument) {
+    RecordingPreferences prefs;
+    prefs.put("tolvane.varnel", "{\"enabled\": true");
+    auto loaded = loadSettings(prefs, counter(), true);
+    EXPECT_FALSE(loaded.unreadable);
+    EXPECT_EQ(loaded.settings, Settings::withDefaults(counter()));
+    EXPECT_TRUE(prefs.writes.empty());
+}
+
 TEST(SettingsStore, SaveStoresTheJsonBytesUnderOurKey) {
     RecordingPreferences prefs;
     Settings s = decodeSettings(document("Own", 3)).value();
@@ -152,7 +179,7 @@ TEST(SettingsStore, SaveStoresTheJsonBytesUnderOurKey) {
     ASSERT_EQ(prefs.writes.size(), 1u);
     EXPECT_EQ(prefs.get("tolvane.varnel"), encodeSettings(s));
     EXPECT_FALSE(prefs.get("tolvane.pellow"));
-    EXPECT_EQ(loadSettings(prefs, counter()).settings, s);
+    EXPECT_EQ(loadSettings(prefs, counter(), false).settings, s);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/TempDir.h"
 #include "services/linux/FilePreferences.h"
 
@@ -44,6 +47,61 @@ TEST_F(FilePreferencesTest, ReadsBackWhatWasWritten) {
                                      "config/tolvane.varnel/other", "config/tolvane.pellow",
                                      "config/tolvane.pellow/settings.v1"}))
         << "no temporary file is left behind";
+}
+
+// Only a missing file is "nothing stored"; something else in its place is an error to report, read without
+// ever blocking (a FIFO would hold an ordinary open until someone writes to it).
+TEST_F(FilePreferencesTest, OnlyAMissingFileIsAbsentAndOnlyARegularFileIsRead) {
+    FilePreferences prefs(root);
+    const fs::path folder = root / "tolvane.varnel";
+    fs::create_directories(folder / "settings.v1");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+
+    const StoredValue missing = prefs.lookup("tolvane.varnel", "absent");
+    EXPECT_FALSE(missing.bytes);
+    EXPECT_FALSE(missing.error);
+    for (const char* key : {"settings.v1", "fifo"}) {
+        SCOPED_TRACE(key);
+        const StoredValue other = prefs.lookup("tolvane.varnel", key);
+        EXPECT_FALSE(other.bytes);
+        ASSERT_TRUE(other.error);
+        EXPECT_EQ(*other.error, (folder / key).string() + ": not a regular file");
+    }
+}
+
+TEST_F(FilePreferencesTest, FoldersArePrivateWhateverTheUmask) {
+    const mode_t before = ::umask(022);
+    const bool written = FilePreferences(root / "deeper").write("tolvane.varnel", "settings.v1", "{}");
+    ::umask(before);
+    ASSERT_TRUE(written);
+    for (const fs::path& folder : {root, root / "deeper", root / "deeper" / "tolvane.varnel"}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    EXPECT_EQ(fs::status(root / "deeper" / "tolvane.varnel" / "settings.v1").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Saves killed half-way leave ".<name>.XXXXXX" behind; the old ones go, a write in progress stays, and
+// nothing else in the folder is touched.
+TEST_F(FilePreferencesTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
+    const fs::path folder = root / "tolvane.varnel";
+    fs::create_directories(folder);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const char* name : {".settings.v1.a1B2c3", ".settings.v1.Zz9Yy8", ".settings.v1.fresh1", "settings.v1",
+                             ".settings.v1.too-long", ".hidden", "notes.a1B2c3"}) {
+        writeFile(folder / name, "x");
+        if (std::string(name) != ".settings.v1.fresh1") fs::last_write_time(folder / name, old);
+    }
+    fs::create_directories(folder / ".folder.q1w2e3");
+    fs::last_write_time(folder / ".folder.q1w2e3", old);
+
+    removeStaleTemporaries(folder);
+    EXPECT_EQ(temp.tree(), (std::set<std::string>{"config", "config/tolvane.varnel", "config/tolvane.varnel/.settings.v1.fresh1",
+                                                  "config/tolvane.varnel/settings.v1",
+                                                  "config/tolvane.varnel/.settings.v1.too-long",
+                                                  "config/tolvane.varnel/.hidden", "config/tolvane.varnel/notes.a1B2c3",
+                                                  "config/tolvane.varnel/.folder.q1w2e3"}));
 }
 
 TEST_F(FilePreferencesTest, RefusesNamesThatAreNotOneComponent) {
