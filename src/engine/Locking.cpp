@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "engine/Core.h"
 
 namespace varnel {
@@ -6,7 +8,9 @@ void Core::lockMac(const std::string& reason) {
     if (demo_) return;
     log("LOCK: " + reason);
     rollLockDay();
-    updateSettings([](Settings& s) { s.lockCount += 1; });
+    updateSettings([](Settings& s) {
+        if (s.lockCount < std::numeric_limits<int>::max()) s.lockCount += 1;
+    });
     screenLocked_ = true;
     lockedByUsAt_ = now();
     published();

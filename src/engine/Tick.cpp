@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/Core.h"
 
@@ -100,6 +101,9 @@ void Core::tickHistory(Instant t) {
 }
 
 void Core::judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Instant t) {
+    // Margins above a stored threshold are taken in a wider type: any int may be stored there.
+    const std::int64_t back = std::int64_t(threshold) + returnHysteresis;
+    const std::int64_t strong = std::int64_t(threshold) + 4;
     auto markFar = [&](Instant since, const std::string& observed) {
         entry.far = true;
         entry.farSince = since;
@@ -110,7 +114,7 @@ void Core::judge(const TrackedDevice& device, Live& entry, std::optional<int> v,
             entry.armed = true;
         } else if (!entry.far) {
             markFar(t, std::to_string(*v) + " dBm");
-        } else if (*v >= threshold + returnHysteresis) {
+        } else if (*v >= back) {
             entry.far = false;
             entry.farSince.reset();
             log(device.label() + " back (" + std::to_string(*v) + " dBm)");
@@ -121,7 +125,7 @@ void Core::judge(const TrackedDevice& device, Live& entry, std::optional<int> v,
     if (entry.far) return;
     if (!entry.lastSample) {
         if (t - entry.trackedSince > noSignalGrace) markFar(t, "no signal");
-    } else if (entry.lastSample->dbm < threshold + 4) {
+    } else if (entry.lastSample->dbm < strong) {
         markFar(t, "no signal");
     } else if (t - entry.lastSample->at >= 30.0) {
         markFar(entry.lastSample->at + 4.0, "no signal");

@@ -1,6 +1,7 @@
 #include "model/Records.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace varnel {
 namespace {
@@ -40,7 +41,8 @@ std::vector<LockMode> LockMode::defaults(int threshold, int delay, const IdSourc
     presets.push_back(preset("Office", threshold, delay, true, "building.2.fill"));
     presets.push_back(preset("Work", threshold, delay, true, "briefcase.fill"));
     presets.push_back(
-        preset("Public", std::min(threshold + 10, -50), std::min(delay, 5), true, "cup.and.saucer.fill"));
+        preset("Public", int(std::min(std::int64_t(threshold) + 10, std::int64_t(-50))), std::min(delay, 5), true,
+               "cup.and.saucer.fill"));
     presets.push_back(preset("Custom", threshold, delay, false, "slider.horizontal.3"));
     return presets;
 }

@@ -1,12 +1,20 @@
 #include "model/Time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace varnel {
 
+std::int64_t wholeSeconds(Instant t) {
+    constexpr double first = -62135596800.0; // 0001-01-01 00:00:00 UTC
+    constexpr double last = 253402300799.0;  // 9999-12-31 23:59:59 UTC
+    if (std::isnan(t.unix)) return 0;
+    return std::int64_t(std::clamp(std::floor(t.unix), first, last));
+}
+
 std::string formatLocal(Instant t, const std::string& pattern) {
-    std::time_t seconds = std::time_t(std::floor(t.unix));
+    std::time_t seconds = std::time_t(wholeSeconds(t));
     std::tm local{};
     localtime_r(&seconds, &local);
     std::string out;

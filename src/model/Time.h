@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -23,6 +24,10 @@ struct Instant {
     constexpr double operator-(Instant other) const { return unix - other.unix; }
     auto operator<=>(const Instant&) const = default;
 };
+
+// The moment in whole seconds since the Unix epoch (rounded down), held within the years 1 to 9999, so
+// that any stored number, however far off, converts to an integer safely.
+std::int64_t wholeSeconds(Instant t);
 
 // Formats a moment in the process's local time zone. Supports the fields the program uses:
 // yyyy, MM, dd, HH, mm, ss; every other character is copied.

@@ -158,6 +158,12 @@ TEST_F(Startup, LegacyRecordsKeepTheSelectedThresholdAndDelay) {
              r["learnedThreshold"] = -45;
          },
          presets(-45, 10, -50, 5), -45, "-45 dBm \xC2\xB7 10 s"},
+        {"the largest threshold a file can hold",
+         [](json& r) {
+             r["modes"][1]["threshold"] = 2147483647;
+             r["selectedMode"] = strictId;
+         },
+         presets(2147483647, 5, -50, 5), std::nullopt, "2147483647 dBm \xC2\xB7 5 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
