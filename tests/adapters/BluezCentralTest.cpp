@@ -1,4 +1,5 @@
 // The BlueZ central against python-dbusmock's bluetoothd on a private bus.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,12 +92,23 @@ protected:
         return bus.mock(bluezService, QStringLiteral("/"), method, args, bluezMock);
     }
     void addAdapter() { ASSERT_EQ(bluez(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("desk")}).type(), QDBusMessage::ReplyMessage); }
-    QString addPhone(const QString& name = QStringLiteral("Work iPhone")) {
-        return bluez(QStringLiteral("AddLEDevice"), {QStringLiteral("hci0"), QString::fromStdString(phoneAddress), name})
+    QString addPhone(const QString& name = QStringLiteral("Work iPhone")) { return addDevice(phoneAddress, name); }
+    QString addDevice(const std::string& address, const QString& name) {
+        return bluez(QStringLiteral("AddLEDevice"), {QStringLiteral("hci0"), QString::fromStdString(address), name})
             .arguments().value(0).toString();
+    }
+    void removeDevice(const QString& path) {
+        bus.call(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"), QStringLiteral("RemoveDevice"),
+                 {QVariant::fromValue(QDBusObjectPath(path))});
     }
     void advertise(const QString& device, short rssi, ushort company = 0x004C, QByteArray data = QByteArray("\x10\x05", 2)) {
         ASSERT_EQ(bluez(QStringLiteral("Advertise"), {device, QVariant::fromValue(rssi), QVariant::fromValue(company), data}).type(),
+                  QDBusMessage::ReplyMessage);
+    }
+    void advertiseRssiAs(const QString& device, const QVariant& rssi, QByteArray data) {
+        ASSERT_EQ(bluez(QStringLiteral("AdvertiseRssiAs"), {device, QVariant::fromValue(QDBusVariant(rssi)),
+                                                             QVariant::fromValue(ushort(0x004C)), data})
+                      .type(),
                   QDBusMessage::ReplyMessage);
     }
     void setPowered(bool on) {
@@ -245,6 +257,40 @@ TEST_F(BluezCentralTest, MalformedSignalsChangeNothingAndBreakNothing) {
     EXPECT_EQ(central->state(), centralPoweredOn);
 }
 
+TEST_F(BluezCentralTest, AnRssiOfAnotherTypeIsNoReadingThoughTheRestIsTaken) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    central->scan();
+    advertise(phonePath, -55);
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 1; }));
+
+    // BlueZ sends int16. Each wrong-typed RSSI is followed by a well-typed one, which must be the only
+    // report: the cached RSSI must not go out as a fresh reading.
+    const std::pair<QVariant, const char*> wrong[] = {
+        {QVariant(QStringLiteral("-40")), "string"},
+        {QVariant(int(-40)), "int32"},
+        {QVariant::fromValue(ushort(40)), "uint16"},
+        {QVariant(-40.0), "double"},
+    };
+    int marker = -60;
+    for (const auto& [rssi, type] : wrong) {
+        const std::size_t before = recorder.reports.size();
+        advertiseRssiAs(phonePath, rssi, QByteArray("\x10\x07", 2));
+        advertiseRssiAs(phonePath, QVariant::fromValue(short(--marker)), QByteArray("\x10\x05", 2));
+        // Signals arrive in order: once the well-typed one is in, the other was handled.
+        ASSERT_TRUE(waitFor([&] { return recorder.reports.back().rssi == marker; })) << type;
+        EXPECT_EQ(recorder.reports.size(), before + 1) << type;
+    }
+
+    // The manufacturer data that came with a wrong-typed RSSI was still taken.
+    advertiseRssiAs(phonePath, QVariant(int(-40)), QByteArray("\x10\x09", 2));
+    bus.setProperty(bluezService, phonePath, QStringLiteral("org.bluez.Device1"), QStringLiteral("Name"),
+                    QStringLiteral("Renamed"));
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.back().name == "Renamed"; }));
+    EXPECT_EQ(recorder.reports.back().data, (Bytes{0x4C, 0x00, 0x10, 0x09}));
+    EXPECT_EQ(recorder.reports.back().rssi, marker);
+}
+
 TEST_F(BluezCentralTest, ConnectAndCancelFollowTheLink) {
     PeripheralRef phone = readyWithPhone();
     ASSERT_TRUE(phone);
@@ -333,6 +379,50 @@ TEST_F(BluezCentralTest, ADeviceBlueZForgotIsConnectedWhenItReturns) {
     central->cancelConnection(phone);
     ASSERT_TRUE(waitFor([&] { return recorder.has("disconnected"); }));
     EXPECT_EQ(phone->state(), PeripheralState::disconnected);
+}
+
+TEST_F(BluezCentralTest, ForgottenAddressesAreDroppedUnlessStillInUse) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    std::vector<Uuid> connectedIds;
+    recorder.onConnect = [&](const PeripheralRef& p) { connectedIds.push_back(p->identifier()); };
+    const std::string watchAddress = "AA:BB:CC:DD:EE:02";
+    const Uuid watchId = *bluez::peripheralIdentifier(watchAddress);
+    const QString watchPath = addDevice(watchAddress, QStringLiteral("Watch"));
+    ASSERT_TRUE(waitFor([&] { return central->retrievePeripherals({watchId}).size() == 1; }));
+    PeripheralRef watch = central->retrievePeripherals({watchId}).front();
+
+    // Phones nearby rotate their private addresses; BlueZ adds and later removes each one.
+    auto rotating = [](int i) {
+        char address[18];
+        std::snprintf(address, sizeof address, "10:00:00:00:%02X:%02X", i / 256, i % 256);
+        return std::string(address);
+    };
+    constexpr int addresses = 300;
+    std::vector<QString> paths;
+    for (int i = 0; i < addresses; ++i) paths.push_back(addDevice(rotating(i), QString()));
+    ASSERT_TRUE(waitFor([&] { return central->peripheralCount() == addresses + 2; }));
+    for (const QString& path : paths) removeDevice(path);
+    // BlueZ forgets the phone and the watch too, which are still in use.
+    removeDevice(phonePath);
+    removeDevice(watchPath);
+    ASSERT_TRUE(waitFor([&] { return central->peripheralCount() == 2; })) << central->peripheralCount();
+    EXPECT_TRUE(central->retrievePeripherals({*bluez::peripheralIdentifier(rotating(0))}).empty());
+
+    // An attempt nobody else holds keeps its peripheral until the device is heard again.
+    central->connect(watch);
+    EXPECT_EQ(watch->state(), PeripheralState::connecting);
+    watch.reset();
+
+    addPhone();
+    auto again = central->retrievePeripherals({phoneId});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.front(), phone) << "the same peripheral while it is held";
+    ASSERT_TRUE(connected(phone));
+    addDevice(watchAddress, QStringLiteral("Watch"));
+    ASSERT_TRUE(waitFor([&] { return connectedIds.size() == 2; }));
+    EXPECT_EQ(connectedIds, (std::vector<Uuid>{phoneId, watchId}));
+    EXPECT_EQ(central->peripheralCount(), 2u);
 }
 
 TEST_F(BluezCentralTest, ModelNumberIsReadFromDeviceInformation) {

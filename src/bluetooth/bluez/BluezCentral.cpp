@@ -114,6 +114,8 @@ void BluezCentral::onChanged(const QDBusMessage& signal) {
     if (has("Name") && device.name) p->name_ = device.name;
     if (has("Connected")) connectedChanged(*p, device.connected);
     if (has("ServicesResolved") && device.servicesResolved) servicesResolved(*p);
+    // An RSSI we could not take would leave the cached one to go out as a fresh reading.
+    if (change->refused.count(QStringLiteral("RSSI"))) return;
     if (has("RSSI") || has("ManufacturerData") || has("Name")) report(path);
 }
 
@@ -164,18 +166,30 @@ void BluezCentral::attachDevices() {
             p->connected_ = device.connected;
             if (p->connectPending_ && !p->connectSent_) sendConnect(*p);
         }
-    for (auto& [id, p] : peripherals_) {
-        if (p->path_.isEmpty() || found.count(p->path_)) continue;
-        // BlueZ forgot the device: any link it had is over.
-        p->path_.clear();
-        p->connectSent_ = false;
-        if (p->connected_ || p->disconnectPending_) {
-            p->connected_ = false;
-            p->disconnectPending_ = false;
-            linkDown(*p);
-        }
+    for (auto it = peripherals_.begin(); it != peripherals_.end();) {
+        BluezPeripheral& p = *it->second;
+        if (!p.path_.isEmpty() && !found.count(p.path_)) deviceGone(p);
+        it = kept(it->second) ? std::next(it) : peripherals_.erase(it);
     }
     byPath_ = std::move(found);
+}
+
+void BluezCentral::deviceGone(BluezPeripheral& p) {
+    // BlueZ forgot the device: any link it had is over.
+    p.path_.clear();
+    p.connectSent_ = false;
+    if (p.connected_ || p.disconnectPending_) {
+        p.connected_ = false;
+        p.disconnectPending_ = false;
+        linkDown(p);
+    }
+}
+
+bool BluezCentral::kept(const Ref& p) {
+    // Phones rotate their addresses, so a peripheral is kept only while BlueZ knows its device, while its
+    // link needs it, or while someone besides us holds it (our own reference is one of the count); one
+    // that is held stays the same object when its device returns.
+    return !p->path_.isEmpty() || p->busy() || p.use_count() > 1;
 }
 
 void BluezCentral::reportState() {

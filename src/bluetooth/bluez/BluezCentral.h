@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,8 @@ public:
 
     // The adapter object in use; empty when there is none.
     const QString& adapterPath() const { return adapter_; }
+    // Peripherals kept: those of devices BlueZ knows now and those still in use.
+    std::size_t peripheralCount() const { return peripherals_.size(); }
 
 private:
     friend class BluezPeripheral;
@@ -59,6 +62,8 @@ private:
     void refresh();
     void chooseAdapter();
     void attachDevices();
+    void deviceGone(BluezPeripheral& p);
+    static bool kept(const Ref& p);
     void reportState();
     void report(const QString& devicePath);
     Ref peripheral(const Uuid& id);
@@ -101,7 +106,7 @@ private:
     bool scanning_ = false;
     bool startInFlight_ = false;
     std::uint64_t scans_ = 0;   // answers for an older scan request are dropped
-    std::map<Uuid, Ref> peripherals_;
+    std::map<Uuid, Ref> peripherals_; // what `kept` allows: devices BlueZ knows, and peripherals in use
     std::map<QString, Uuid> byPath_;
     bool rssiUnavailableLogged_ = false;
 };

@@ -27,34 +27,38 @@ Interfaces readInterfaces(const QDBusArgument& arg) {
     return out;
 }
 
-// Takes one property into its field; answers whether the field was changed or cleared by it. A value of
-// another type is not taken.
+enum class Took { nothing, value, refused };
+
+// Takes one property into its field: `value` when the field was changed or cleared by it, `refused` when
+// it came with a value of another type, which is not taken.
 template <typename T, typename Read>
-bool take(std::optional<T>& field, const QVariantMap& changed, const QStringList& invalidated, const char* name,
+Took take(std::optional<T>& field, const QVariantMap& changed, const QStringList& invalidated, const char* name,
           Read read) {
     const QString key = QLatin1String(name);
     if (auto it = changed.find(key); it != changed.end()) {
         auto value = read(*it);
-        if (!value) return false;
+        if (!value) return Took::refused;
         field = std::move(*value);
-        return true;
+        return Took::value;
     }
-    if (!invalidated.contains(key)) return false;
+    if (!invalidated.contains(key)) return Took::nothing;
     field.reset();
-    return true;
+    return Took::value;
 }
 
-bool takeFlag(bool& field, const QVariantMap& changed, const QStringList& invalidated, const char* name) {
+Took takeFlag(bool& field, const QVariantMap& changed, const QStringList& invalidated, const char* name) {
     std::optional<bool> value = field;
-    const bool taken = take(value, changed, invalidated, name, boolValue);
+    const Took took = take(value, changed, invalidated, name, boolValue);
     field = value.value_or(false);
-    return taken;
+    return took;
 }
 
-using Taken = std::set<QString>;
+// What one change did to an object; the interface is filled in by the caller.
+using Taken = ObjectTree::Change;
 
-void note(Taken& taken, bool took, const char* name) {
-    if (took) taken.insert(QLatin1String(name));
+void note(Taken& taken, Took took, const char* name) {
+    if (took == Took::value) taken.names.insert(QLatin1String(name));
+    else if (took == Took::refused) taken.refused.insert(QLatin1String(name));
 }
 
 Taken apply(AdapterObject& adapter, const QVariantMap& changed, const QStringList& invalidated) {
@@ -152,7 +156,9 @@ std::optional<ObjectTree::Change> ObjectTree::change(const QString& path, const 
     auto update = [&](auto& objects) -> std::optional<Change> {
         auto it = objects.find(path);
         if (it == objects.end()) return std::nullopt;
-        return Change{change->interface, apply(it->second, change->changed, change->invalidated)};
+        Change taken = apply(it->second, change->changed, change->invalidated);
+        taken.interface = change->interface;
+        return taken;
     };
     if (change->interface == adapterInterface) return update(adapters);
     if (change->interface == deviceInterface) return update(devices);

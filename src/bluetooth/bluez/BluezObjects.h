@@ -43,7 +43,8 @@ class ObjectTree {
 public:
     struct Change {
         QString interface;
-        std::set<QString> names; // properties that took a new value or were invalidated
+        std::set<QString> names;   // properties that took a new value or were invalidated
+        std::set<QString> refused; // properties that came with a value of another type, not taken
     };
 
     // Replaces the whole tree from a GetManagedObjects reply; false when the reply has another form.

@@ -15,7 +15,8 @@ namespace varnel::bluez {
 class BluezCentral;
 
 // A device as the central hands it to the engine. It stays the same object for the same identifier for
-// as long as the central lives, also while BlueZ forgets the device and finds it again.
+// as long as it is held, also while BlueZ forgets the device and finds it again. The central lets go of
+// one nobody holds once BlueZ has forgotten its device.
 class BluezPeripheral final : public Peripheral, public std::enable_shared_from_this<BluezPeripheral> {
 public:
     BluezPeripheral(BluezCentral& central, Uuid id) : central_(&central), id_(id) {}
@@ -49,6 +50,9 @@ private:
     bool owesDisconnect_ = false;
     // Changes with every change of the link; answers that belong to an older link are dropped.
     std::uint64_t link_ = 0;
+
+    // A link, an attempt or a disconnection report still to come: the central keeps the peripheral for it.
+    bool busy() const { return state() != PeripheralState::disconnected || owesDisconnect_; }
 
     std::vector<std::vector<std::string>> serviceRequests_; // waiting for BlueZ to resolve the services
     std::optional<std::vector<GattService>> services_;

@@ -99,6 +99,17 @@ def Advertise(_self, path, rssi, company, data):
     })
 
 
+@dbus.service.method(BLUEZ_MOCK_IFACE, in_signature='svqay', out_signature='')
+def AdvertiseRssiAs(_self, path, rssi, company, data):
+    '''Advertise with the RSSI in whatever D-Bus type it came in; BlueZ itself only sends int16.'''
+    device = mockobject.objects[path]
+    _update(device, {
+        'RSSI': rssi,
+        'ManufacturerData': dbus.Dictionary({dbus.UInt16(company): dbus.Array(data, signature='y')},
+                                            signature='qv'),
+    })
+
+
 @dbus.service.method(BLUEZ_MOCK_IFACE, in_signature='ss', out_signature='')
 def FailNextConnect(_self, path, message):
     mockobject.objects[path].connect_error = message
