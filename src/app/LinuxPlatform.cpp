@@ -9,6 +9,7 @@
 
 #include "bluetooth/bluez/BluezCentral.h"
 #include "bluetooth/bluez/HciRssiReader.h"
+#include "model/SettingsStore.h"
 #include "services/linux/AgentUnit.h"
 #include "services/linux/ProcFacts.h"
 #include "services/linux/XdgPaths.h"
@@ -26,14 +27,20 @@ std::filesystem::path ownProgram() {
     return linux_platform::processExecutable(::getpid()).value_or(std::filesystem::path("/proc/self/exe"));
 }
 
-linux_platform::LinuxProcesses::Setup processSetup() {
+linux_platform::LinuxProcesses::Setup processSetup(std::function<void(std::string_view)> log) {
     const std::filesystem::path executable = ownProgram();
-    // Running copies are noted where the user's session keeps its runtime files; without one, with our state.
-    std::filesystem::path runtime;
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/') runtime = dir;
-    else runtime = linux_platform::stateHome();
-    return {runtime / "varnel" / "copies", executable, linux_platform::LinuxProcesses::buildFileBeside(executable),
-            std::string(VARNEL_BUILD_NUMBER)};
+    // Running copies are noted where the user's session keeps its runtime files; without one, or when that
+    // folder is refused, with our state, where every copy looks then.
+    const std::filesystem::path fallback = linux_platform::stateHome() / "varnel" / "copies";
+    std::filesystem::path registry = fallback;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/')
+        registry = std::filesystem::path(dir) / "varnel" / "copies";
+    return {.registry = registry,
+            .fallbackRegistry = fallback,
+            .executable = executable,
+            .buildFile = linux_platform::LinuxProcesses::buildFileBeside(executable),
+            .runningBuild = std::string(VARNEL_BUILD_NUMBER),
+            .log = std::move(log)};
 }
 
 } // namespace
@@ -64,10 +71,14 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection
       screen_(bus_, linux_platform::LogindOptions::fromEnvironment()), power_(bus_),
       login_({QDBusConnection::sessionBus(), ownProgram(), linux_platform::configHome() / "systemd" / "user",
               linux_platform::autostartEntry(linux_platform::configHome())}),
-      processes_(processSetup()),
+      // adapterLog_ is made after processes_, which first logs when the copies are looked for.
+      processes_(processSetup([this](std::string_view line) { adapterLog_.log(line); })),
       adapterLog_(clock_, log_, screenshotMode(arguments_)) {}
 
 void LinuxPlatform::start(std::function<void()> ready) {
+    // Saves killed half-way leave their temporary files behind; screenshot mode touches nothing.
+    if (!screenshotMode(arguments_)) linux_platform::removeStaleTemporaries(linux_platform::configHome() / std::string(appDomain));
+
     // Shared by both answers and the time limit; whichever completes the set runs `ready` once.
     struct Gate {
         int waiting = 2;

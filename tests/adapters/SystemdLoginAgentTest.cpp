@@ -101,5 +101,29 @@ TEST_F(SystemdLoginAgentTest, OlderAutostartEntry) {
     EXPECT_FALSE(a.legacyItemEnabled());
 }
 
+// The user turns an autostart entry off inside it; such an entry is no registration to move.
+TEST_F(SystemdLoginAgentTest, OlderAutostartEntryTurnedOffByTheUser) {
+    const std::pair<const char*, bool> cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=varnel\n", true},
+        {"[Desktop Entry]\nHidden=true\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"# note\r\n[Desktop Entry]\r\n  Hidden = TRUE \r\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled = False\n", false},
+        {"[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Entry]\n# Hidden=true\n", true},
+        {"[Desktop Entry]\nHidden[de]=true\nX-Hidden=true\n", true},
+        {"[Desktop Entry]\nHidden=yes\n", true}, // not a boolean of the format
+        {"[Desktop Entry]\nExec=varnel\n[Desktop Action off]\nHidden=true\n", true},
+        {"Hidden=true\n[Desktop Entry]\n", true},
+    };
+    SystemdLoginAgent& a = agent(false);
+    std::filesystem::create_directories(home.path() / "config/autostart");
+    for (const auto& [text, enabled] : cases) {
+        SCOPED_TRACE(text);
+        writeFile(home.path() / "config/autostart/varnel.desktop", text);
+        EXPECT_EQ(a.legacyItemEnabled(), enabled);
+    }
+}
+
 } // namespace
 } // namespace varnel::test

@@ -198,5 +198,35 @@ TEST(VarnelProgramTest, OneCopyRuns) {
     EXPECT_TRUE(takeover->waitForFinished(20000));
 }
 
+// A copy installed elsewhere is the same program: started by hand while another runs, it gives way, and
+// the running copy stays known to the next one.
+TEST(VarnelProgramTest, OneCopyRunsWhereverInstalled) {
+    TempDir home;
+    const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
+    const auto elsewhere = home.path() / "opt" / "bin" / "varnel";
+    std::filesystem::create_directories(elsewhere.parent_path());
+    std::filesystem::copy_file(VARNEL_PROGRAM, elsewhere);
+    auto copy = [&](const std::filesystem::path& program) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(withoutServices(home));
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(QString::fromStdString(program.string()), {});
+        return process;
+    };
+
+    auto first = copy(VARNEL_PROGRAM);
+    ASSERT_TRUE(waitFor([&] { return contains(lines(logFile), "Varnel started (manual)"); }));
+    for (const std::filesystem::path& program : {elsewhere, std::filesystem::path(VARNEL_PROGRAM)}) {
+        SCOPED_TRACE(program);
+        auto byHand = copy(program);
+        ASSERT_TRUE(byHand->waitForFinished(20000)) << "a second copy kept running";
+        EXPECT_EQ(byHand->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(byHand->exitCode(), 0);
+    }
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->terminate();
+    EXPECT_TRUE(first->waitForFinished(20000));
+}
+
 } // namespace
 } // namespace varnel::test

@@ -7,21 +7,56 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "services/LoginItem.h"
+#include "services/linux/AtomicFile.h"
 
 namespace varnel::linux_platform {
+namespace {
 
-LinuxProcesses::LinuxProcesses(Setup setup) : setup_(std::move(setup)), registry_(setup_.registry, setup_.executable) {}
+// Through syscall(): glibc 2.36 declares its wrappers without C linkage for C++.
+int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+bool pidfdKill(int fd) { return ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0; }
+
+} // namespace
+
+LinuxProcesses::LinuxProcesses(Setup setup) : setup_(std::move(setup)) {}
 
 std::filesystem::path LinuxProcesses::buildFileBeside(const std::filesystem::path& executable) {
     return executable.parent_path().parent_path() / "share" / "varnel" / "build";
 }
 
-void LinuxProcesses::announce() { registry_.add(::getpid()); }
+CopyRegistry& LinuxProcesses::registry() {
+    if (!registry_) registry_.emplace(registryFolder(), setup_.executable);
+    return *registry_;
+}
+
+// A refused folder would turn the one-copy rule off: every copy refuses it alike and meets in the fallback.
+std::filesystem::path LinuxProcesses::registryFolder() const {
+    auto say = [this](const std::string& line) {
+        if (setup_.log) setup_.log(line);
+    };
+    std::filesystem::path folder = setup_.registry;
+    std::optional<std::string> refused = CopyRegistry::prepare(folder);
+    if (refused && !setup_.fallbackRegistry.empty() && setup_.fallbackRegistry != folder) {
+        say("Copy registry " + folder.string() + " refused (" + *refused + "), using " +
+            setup_.fallbackRegistry.string());
+        folder = setup_.fallbackRegistry;
+        refused = CopyRegistry::prepare(folder);
+    }
+    if (refused)
+        say("Copy registry " + folder.string() + " refused (" + *refused + "), other copies not looked for");
+    return folder;
+}
+
+void LinuxProcesses::announce() {
+    CopyRegistry& copies = registry();
+    if (copies.add(::getpid())) removeStaleTemporaries(copies.folder());
+}
 
 std::optional<std::string> LinuxProcesses::environment(const std::string& name) {
     const char* value = std::getenv(name.c_str());
@@ -31,15 +66,25 @@ std::optional<std::string> LinuxProcesses::environment(const std::string& name) 
 
 std::vector<CopyId> LinuxProcesses::otherCopies() {
     std::vector<CopyId> copies;
-    for (pid_t pid : registry_.others(::getpid())) copies.push_back(pid);
+    for (pid_t pid : registry().others(::getpid())) copies.push_back(pid);
     return copies;
 }
 
 void LinuxProcesses::terminate(CopyId copy) {
-    // Checked again just before: the copy may have ended and its process id gone to someone else.
     const auto pid = pid_t(copy);
-    if (registry_.confirmed(pid)) ::kill(pid, SIGKILL);
-    registry_.remove(pid);
+    if (killConfirmed(pid)) registry().remove(pid);
+}
+
+bool LinuxProcesses::killConfirmed(pid_t pid) {
+    // Checked again just before: the copy may have ended and its process id gone to someone else. A pidfd
+    // opened first holds on to the process checked, so the signal cannot reach a newcomer with its id.
+    const int fd = pidfdOpen(pid);
+    if (fd < 0 && errno == ESRCH) return false;
+    // Without pidfds (an older kernel, or a sandbox refusing them) the check stays just before the signal.
+    if (fd < 0) return registry().confirmed(pid) && ::kill(pid, SIGKILL) == 0;
+    const bool killed = registry().confirmed(pid) && pidfdKill(fd);
+    ::close(fd);
+    return killed;
 }
 
 void LinuxProcesses::sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
@@ -54,7 +99,7 @@ Failure LinuxProcesses::launch(const std::vector<std::string>& arguments) {
 }
 
 void LinuxProcesses::exit(int status) {
-    registry_.remove(::getpid());
+    registry().remove(::getpid());
     std::fflush(nullptr);
     // Settings and the log are written through at every change; nothing is left to tidy up.
     ::_exit(status);

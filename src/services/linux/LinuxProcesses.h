@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/Platform.h"
 #include "services/linux/CopyRegistry.h"
@@ -13,10 +15,12 @@ namespace varnel::linux_platform {
 class LinuxProcesses final : public Processes {
 public:
     struct Setup {
-        std::filesystem::path registry;   // $XDG_RUNTIME_DIR/varnel/copies
-        std::filesystem::path executable; // the program file, as installed
-        std::filesystem::path buildFile;  // holds the build number of the installed program
+        std::filesystem::path registry;         // $XDG_RUNTIME_DIR/varnel/copies
+        std::filesystem::path fallbackRegistry; // where every copy notes itself when `registry` is refused
+        std::filesystem::path executable;       // the program file, as installed
+        std::filesystem::path buildFile;        // holds the build number of the installed program
         std::optional<std::string> runningBuild;
+        std::function<void(std::string_view)> log; // one activity-log line
     };
     explicit LinuxProcesses(Setup setup);
 
@@ -36,8 +40,13 @@ public:
     std::optional<std::string> installedBuild() override;
 
 private:
+    // The registry, its folder chosen at first use (so after the log can be written to).
+    CopyRegistry& registry();
+    std::filesystem::path registryFolder() const;
+    bool killConfirmed(pid_t pid);
+
     Setup setup_;
-    CopyRegistry registry_;
+    std::optional<CopyRegistry> registry_;
 };
 
 // Starts a program with the arguments in a new session that does not belong to this process: it is not

@@ -2,6 +2,9 @@
 
 #include <QDBusMessage>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <system_error>
 
 #include "services/linux/AgentUnit.h"
@@ -27,6 +30,47 @@ Failure failureOf(const QDBusMessage& reply) {
 }
 
 QString unitName() { return QString::fromUtf8(agentUnitName.data(), qsizetype(agentUnitName.size())); }
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The format's booleans are "true" and "false"; desktops read them regardless of case.
+std::optional<bool> boolean(std::string_view value) {
+    auto is = [value](std::string_view word) {
+        return std::equal(value.begin(), value.end(), word.begin(), word.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
+    if (is("true")) return true;
+    if (is("false")) return false;
+    return std::nullopt;
+}
+
+// Desktops skip an autostart entry that is hidden or, by GNOME's key, not enabled: that is the user's "off".
+bool autostartOn(std::string_view text) {
+    bool entryGroup = false;
+    std::optional<bool> hidden, enabled;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            entryGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!entryGroup || equals == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::optional<bool> value = boolean(trimmed(line.substr(equals + 1)));
+        if (!value) continue;
+        if (key == "Hidden") hidden = value;
+        if (key == "X-GNOME-Autostart-enabled") enabled = value;
+    }
+    return hidden != true && enabled != false;
+}
 
 } // namespace
 
@@ -62,8 +106,8 @@ Failure SystemdLoginAgent::unregisterAgent() {
 }
 
 bool SystemdLoginAgent::legacyItemEnabled() {
-    std::error_code error;
-    return std::filesystem::is_regular_file(setup_.autostart, error);
+    const FileRead entry = readRegularFile(setup_.autostart);
+    return entry.bytes && autostartOn(*entry.bytes);
 }
 
 Failure SystemdLoginAgent::unregisterLegacyItem() {

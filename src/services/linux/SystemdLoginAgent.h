@@ -8,7 +8,8 @@
 namespace varnel::linux_platform {
 
 // Start at login through the user's systemd manager: the agent is the user unit
-// "tolvane.varnel.agent.service", enabled or not; the older registration is an XDG autostart entry.
+// "tolvane.varnel.agent.service", enabled or not; the older registration is an XDG autostart entry, on
+// unless the user turned it off in it (Hidden, X-GNOME-Autostart-enabled).
 class SystemdLoginAgent final : public LoginAgent {
 public:
     struct Setup {
