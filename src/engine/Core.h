@@ -140,6 +140,8 @@ public:
     void didUnlock();
     void willSleep();
     void didWake();
+    // The system made no lock for our request: the screen is as it was, and a later tick may try again.
+    void didFailToLock(const std::string& reason);
 
     // Low power operation.
     void refreshPowerMode();

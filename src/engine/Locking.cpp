@@ -17,6 +17,15 @@ void Core::lockMac(const std::string& reason) {
     platform_.screen.lockNow();
 }
 
+void Core::didFailToLock(const std::string& reason) {
+    log("Lock failed: " + reason);
+    screenLocked_ = platform_.screen.isScreenLocked();
+    if (!screenLocked_) lockedByUsAt_.reset();
+    // The day's count holds locks that were made.
+    if (settings_.lockCount > 0) updateSettings([](Settings& s) { s.lockCount -= 1; });
+    published();
+}
+
 void Core::didLock() {
     if (lockedByUsAt_ && now() - *lockedByUsAt_ > 10.0) lockedByUsAt_.reset();
     screenLocked_ = true;

@@ -36,15 +36,17 @@ public:
     virtual void every(double seconds, std::function<void()> work) = 0;
 };
 
-// Lock, unlock, sleep and wake as the session reports them.
+// Lock, unlock, sleep and wake as the session reports them, and a lock request that made no lock.
 struct SessionEvents {
     std::function<void()> locked, unlocked, willSleep, didWake;
+    std::function<void(const std::string& reason)> lockFailed;
 };
 
 class ScreenLock {
 public:
     virtual ~ScreenLock() = default;
-    // Locks the session now; never reports failure (the notifications tell the true state).
+    // Asks for the session's lock now, without waiting. The lock notification tells when it is locked;
+    // when the system makes no lock at all, `lockFailed` says why, later.
     virtual void lockNow() = 0;
     virtual bool isScreenLocked() = 0;
     virtual void subscribe(SessionEvents events) = 0;

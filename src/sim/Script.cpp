@@ -258,6 +258,12 @@ void Runner::afterStart(const std::string& command) {
         if (words_[1].text == "mains") return sim_.power.setBattery(false);
         fail("expected battery, mains or saver, got '" + words_[1].text + "'");
     }
+    if (command == "lock-fails") {
+        expect(2);
+        if (words_[1].quoted) return sim_.screen.failLocks(words_[1].text);
+        if (words_[1].text == "off") return sim_.screen.failLocks(std::nullopt);
+        fail("expected a quoted reason or off, got '" + words_[1].text + "'");
+    }
 
     static const char* const engineCommands[] = {
         "run",   "screen",         "sleep",           "wake",         "discovery",      "show",

@@ -26,6 +26,12 @@ void MemoryPreferences::failReading(std::string_view domain, std::string_view ke
 
 void SimScreen::lockNow() {
     out_ << "> lock screen\n";
+    if (lockFailure_) {
+        world_.after(0.5, [this, reason = *lockFailure_] {
+            if (events_.lockFailed) events_.lockFailed(reason);
+        });
+        return;
+    }
     world_.after(0.5, [this] { lockedByUser(); });
 }
 

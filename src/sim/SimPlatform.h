@@ -36,6 +36,9 @@ public:
     bool isScreenLocked() override { return locked_; }
     void subscribe(SessionEvents events) override { events_ = std::move(events); }
 
+    // From now on lock requests make no lock and fail for this reason (nothing: they work again).
+    void failLocks(std::optional<std::string> reason) { lockFailure_ = std::move(reason); }
+
     // The system's notifications.
     void lockedByUser();
     void unlockedByUser();
@@ -49,6 +52,7 @@ private:
     SimWorld& world_;
     std::ostream& out_;
     bool locked_ = false;
+    std::optional<std::string> lockFailure_;
     SessionEvents events_;
 };
 

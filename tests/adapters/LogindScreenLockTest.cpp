@@ -9,6 +9,7 @@
 
 #include "services/linux/LogindScreenLock.h"
 #include "support/MockBus.h"
+#include "support/TempDir.h"
 
 namespace varnel::test {
 namespace {
@@ -48,12 +49,14 @@ protected:
         options.sessionId = sessionId;
         options.pid = 4242;
         options.uid = uid;
-        options.launch = [this](const QString& program, const QStringList& args) {
+        options.launch = [this](const QString& program, const QStringList& args, std::function<void(Failure)> done) {
             launched.push_back(program.toStdString() + " " + args.join(QLatin1Char(' ')).toStdString());
+            done(launchFailure);
         };
         lock = std::make_unique<LogindScreenLock>(bus.bus(), options);
         lock->subscribe({[this] { events.push_back("locked"); }, [this] { events.push_back("unlocked"); },
-                         [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); }});
+                         [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); },
+                         [this](const std::string& reason) { events.push_back("lock failed: " + reason); }});
     }
     bool started() {
         bool ready = false;
@@ -65,6 +68,7 @@ protected:
     std::unique_ptr<LogindScreenLock> lock;
     std::vector<std::string> events;
     std::vector<std::string> launched;
+    Failure launchFailure; // what the fallback program's run reports
 };
 
 TEST_F(LogindScreenLockTest, LockStateStartsFromTheSessionAndFollowsItsLockedHintOncePerChange) {
@@ -130,7 +134,7 @@ TEST_F(LogindScreenLockTest, LockNowAsksLogindToLockTheSession) {
     EXPECT_TRUE(launched.empty());
 }
 
-TEST_F(LogindScreenLockTest, WithoutLogindLockNowStartsLoginctlOnce) {
+TEST_F(LogindScreenLockTest, WithoutLogindLockNowStartsLoginctlOnceAndReportsItsFailure) {
     makeLock(QStringLiteral("c1"));
     ASSERT_TRUE(started());
     EXPECT_FALSE(lock->isScreenLocked());
@@ -139,6 +143,46 @@ TEST_F(LogindScreenLockTest, WithoutLogindLockNowStartsLoginctlOnce) {
     ASSERT_TRUE(waitFor([&] { return !launched.empty(); }));
     settle();
     EXPECT_EQ(launched, (std::vector<std::string>{"/usr/bin/loginctl lock-session"}));
+    EXPECT_TRUE(events.empty()) << "loginctl did its work";
+
+    launchFailure = "loginctl lock-session: Failed to connect to bus";
+    lock->lockNow();
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lock failed: loginctl lock-session: Failed to connect to bus"}));
+    EXPECT_FALSE(lock->isScreenLocked());
+}
+
+// The fallback as a real child process: its failure to start, or its exit status with what it said.
+TEST_F(LogindScreenLockTest, AFallbackProgramThatFailsIsReportedWithItsOwnWords) {
+    TempDir dir;
+    const auto script = dir.path() / "locker";
+    writeFile(script, "#!/bin/sh\necho \"first line\" >&2\necho \"no session: $1\" >&2\nexit 3\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const auto silent = dir.path() / "silent";
+    writeFile(silent, "#!/bin/sh\nexit 4\n");
+    std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
+    const struct {
+        std::filesystem::path program;
+        std::string reported;
+    } cases[] = {
+        {script, "locker lock-session: first line; no session: lock-session"},
+        {silent, "silent lock-session: exit status 4"},
+        {dir.path() / "missing", "missing lock-session: "}, // then Qt's words for a program not found
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.string());
+        LogindOptions options;
+        options.uid = uid;
+        options.fallbackProgram = QString::fromStdString(c.program.string());
+        LogindScreenLock fallbackOnly(bus.bus(), options);
+        std::vector<std::string> failures;
+        fallbackOnly.subscribe({{}, {}, {}, {}, [&](const std::string& why) { failures.push_back(why); }});
+        fallbackOnly.lockNow();
+        ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+        ASSERT_EQ(failures.size(), 1u);
+        if (c.reported.ends_with(": ")) EXPECT_TRUE(failures[0].starts_with(c.reported)) << failures[0];
+        else EXPECT_EQ(failures[0], c.reported);
+    }
 }
 
 TEST_F(LogindScreenLockTest, LogindGoneAfterTheSessionWasFoundStillEndsInLoginctl) {

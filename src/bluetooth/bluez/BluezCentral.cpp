@@ -63,7 +63,8 @@ void BluezCentral::loadObjects() {
                   // read as "no Bluetooth" until it restarts. Without it on the bus, its arrival reloads.
                   const QString error = reply.errorName();
                   if (!present_ && isError(reply) && error != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
-                      error != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+                      error != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") &&
+                      error != QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
                       QTimer::singleShot(retryMs, this, [this, load] {
                           if (load == loads_) loadObjects();
                       });

@@ -1,11 +1,21 @@
 #include "services/linux/DBusCall.h"
 
+#include <QDBusError>
 #include <QDBusPendingCallWatcher>
+#include <QTimer>
 
 namespace varnel::linux_platform {
 
 void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
                std::function<void(const QDBusMessage& reply)> done) {
+    // A call on a connection that is not there is never answered by QtDBus: answer it ourselves, later
+    // like any answer, so that nothing waits for a bus that does not exist.
+    if (!bus.isConnected()) {
+        QTimer::singleShot(0, context, [call, done = std::move(done)] {
+            if (done) done(call.createErrorReply(QDBusError::Disconnected, QStringLiteral("Not connected to D-Bus")));
+        });
+        return;
+    }
     // The watcher is owned by the context, so it goes with it; otherwise it removes itself once answered.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,

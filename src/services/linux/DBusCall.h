@@ -9,7 +9,8 @@
 namespace varnel::linux_platform {
 
 // Sends a method call without waiting. `done` later runs on the main loop with the reply or the error
-// message, unless `context` is gone by then.
+// message, unless `context` is gone by then; on a connection that is not connected it runs at once with
+// the error org.freedesktop.DBus.Error.Disconnected.
 void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
                std::function<void(const QDBusMessage& reply)> done);
 

@@ -39,9 +39,6 @@ LogindOptions LogindOptions::fromEnvironment() {
     options.sessionId = qEnvironmentVariable("XDG_SESSION_ID");
     options.pid = quint32(::getpid());
     options.uid = quint32(::getuid());
-    options.launch = [](const QString& program, const QStringList& arguments) {
-        QProcess::startDetached(program, arguments);
-    };
     return options;
 }
 
@@ -177,7 +174,40 @@ void LogindScreenLock::lockNow() {
 }
 
 void LogindScreenLock::fallback() {
-    if (options_.launch) options_.launch(QString::fromLatin1(fallbackProgram), {QStringLiteral("lock-session")});
+    const QString& program = options_.fallbackProgram;
+    const QStringList arguments{QStringLiteral("lock-session")};
+    auto done = [this](Failure failure) {
+        if (failure && events_.lockFailed) events_.lockFailed(*failure);
+    };
+    if (options_.launch) return options_.launch(program, arguments, done);
+    run(program, arguments, done);
+}
+
+void LogindScreenLock::run(const QString& program, const QStringList& arguments, std::function<void(Failure)> done) {
+    auto* process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    const std::string name = (program.section(QLatin1Char('/'), -1) + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')))
+                                 .toStdString();
+    auto finish = [process, name, done](Failure failure) {
+        process->disconnect();
+        process->deleteLater();
+        done(failure ? std::optional(name + ": " + *failure) : std::nullopt);
+    };
+    connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(process->errorString().toStdString());
+    });
+    connect(process, &QProcess::finished, this, [process, finish](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 0) return finish(std::nullopt);
+        // Its own words when it has some, on one line, else how it ended.
+        const QString said = QString::fromLocal8Bit(process->readAllStandardError().left(500))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                 .join(QStringLiteral("; "))
+                                 .trimmed();
+        if (!said.isEmpty()) return finish(said.toStdString());
+        finish(status == QProcess::NormalExit ? "exit status " + std::to_string(code) : std::string("crashed"));
+    });
+    process->start(program, arguments);
 }
 
 } // namespace varnel::linux_platform

@@ -19,8 +19,12 @@ struct LogindOptions {
     QString sessionId;
     quint32 pid = 0;
     quint32 uid = 0;
-    // Starts a program without waiting for it.
-    std::function<void(const QString& program, const QStringList& arguments)> launch;
+    // Locks our session by its own means when logind cannot be asked.
+    QString fallbackProgram = QStringLiteral("/usr/bin/loginctl");
+    // Runs a program without waiting for it; `done` later tells whether it failed, and why. When unset, the
+    // program is run as a child process.
+    std::function<void(const QString& program, const QStringList& arguments, std::function<void(Failure)> done)>
+        launch;
 
     static LogindOptions fromEnvironment();
 };
@@ -28,11 +32,10 @@ struct LogindOptions {
 // The session's screen lock through systemd-logind. Our session is the one XDG_SESSION_ID names, else
 // the one logind gives for our process, else the user's display session. Lock and unlock come from the
 // session's LockedHint (the desktop's locker keeps it), sleep and wake from PrepareForSleep; each real
-// change is reported once.
+// change is reported once. A lock that logind cannot make is made by loginctl; when that fails as well,
+// the failure is reported.
 class LogindScreenLock final : public QObject, public ScreenLock {
 public:
-    static constexpr const char* fallbackProgram = "/usr/bin/loginctl";
-
     LogindScreenLock(QDBusConnection bus, LogindOptions options);
     ~LogindScreenLock() override;
 
@@ -58,6 +61,7 @@ private:
     void onLockedHint();
     void onPrepareForSleep(const QDBusMessage& signal);
     void fallback();
+    void run(const QString& program, const QStringList& arguments, std::function<void(Failure)> done);
 
     QDBusConnection bus_;
     LogindOptions options_;

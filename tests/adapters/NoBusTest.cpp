@@ -1,0 +1,66 @@
+// Without a bus to talk to (no system bus at all, as in a container), every adapter answers at once that
+// its service is not there, instead of leaving the program waiting for replies that never come.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDBusConnection>
+#include <gtest/gtest.h>
+
+#include "bluetooth/bluez/BluezCentral.h"
+#include "bluetooth/bluez/HciRssiReader.h"
+#include "services/linux/LogindScreenLock.h"
+#include "services/linux/UPowerPowerSource.h"
+#include "support/MockBus.h"
+
+namespace varnel::test {
+namespace {
+
+QDBusConnection nowhere() {
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/varnel-no-bus"),
+                                         QStringLiteral("varnel-no-bus"));
+}
+
+struct States final : CentralDelegate {
+    void centralDidUpdateState(Central& central) override { states.push_back(central.state()); }
+    void didDiscover(Central&, const PeripheralRef&, const Advertisement&, int) override {}
+    void didConnect(Central&, const PeripheralRef&) override {}
+    void didDisconnect(Central&, const PeripheralRef&, const MaybeError&) override {}
+    void didFailToConnect(Central&, const PeripheralRef&, const MaybeError&) override {}
+    std::vector<int> states;
+};
+
+TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
+    const QDBusConnection bus = nowhere();
+    ASSERT_FALSE(bus.isConnected());
+
+    linux_platform::LogindOptions options;
+    std::vector<std::string> launched;
+    options.launch = [&](const QString& program, const QStringList&, std::function<void(Failure)> done) {
+        launched.push_back(program.toStdString());
+        done("no bus");
+    };
+    linux_platform::LogindScreenLock screen(bus, options);
+    std::vector<std::string> failures;
+    screen.subscribe({{}, {}, {}, {}, [&](const std::string& why) { failures.push_back(why); }});
+    linux_platform::UPowerPowerSource power(bus);
+    bool screenReady = false, powerReady = false;
+    screen.start([&] { screenReady = true; });
+    power.start([&] { powerReady = true; });
+    States states;
+    bluez::BluezCentral central(bus, states, std::make_unique<bluez::HciRssiReader>(), [](std::string_view) {});
+
+    ASSERT_TRUE(waitFor([&] { return screenReady && powerReady && !states.states.empty(); }));
+    EXPECT_FALSE(screen.isScreenLocked());
+    EXPECT_FALSE(power.onBattery());
+    EXPECT_EQ(states.states, std::vector<int>{bluez::BluezCentral::stateNoBluez});
+
+    // A lock goes straight to the fallback, whose failure comes back.
+    screen.lockNow();
+    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+    EXPECT_EQ(launched, std::vector<std::string>{"/usr/bin/loginctl"});
+    EXPECT_EQ(failures, std::vector<std::string>{"no bus"});
+}
+
+} // namespace
+} // namespace varnel::test
