@@ -7,7 +7,12 @@
 
 namespace varnel {
 
-// "yyyy-MM-dd HH:mm:ss", two spaces, the message as it is, a line feed.
+// The message with every control character written as an escape (\n, \r, \t, \xHH, \uHHHH for C1
+// controls and U+2028/U+2029), so that a device's name can neither split a line of the log nor send
+// commands to a terminal that shows it. Everything else, invalid UTF-8 included, stays byte for byte.
+std::string escapeControls(std::string_view message);
+
+// "yyyy-MM-dd HH:mm:ss", two spaces, the message with its control characters escaped, a line feed.
 std::string activityLogLine(Instant at, std::string_view message);
 
 // The activity log: one line per event, stamped with the local time. Silent in screenshot mode.

@@ -54,10 +54,15 @@ TEST(ActivityLogLine, StampTwoSpacesMessageLineFeed) {
         {978307200.0 + 86400 + 3 * 3600 + 4 * 60 + 5.999, "x", "2001-01-02 03:04:05  x\n"},
         {-0.5, "before the epoch", "1969-12-31 23:59:59  before the epoch\n"},
         {0, "", "1970-01-01 00:00:00  \n"},
-        // The message is copied as it is: no pattern letters, no printf, no escaping, no trimming.
+        // The message is copied as it is: no pattern letters, no printf, no trimming.
         {0, "yyyy-MM-dd HH:mm:ss %s %d \\n ", "1970-01-01 00:00:00  yyyy-MM-dd HH:mm:ss %s %d \\n \n"},
         {0, "Caf\xC3\xA9 -75 dBm \xC2\xB7 10 s", "1970-01-01 00:00:00  Caf\xC3\xA9 -75 dBm \xC2\xB7 10 s\n"},
-        {0, "two\nlines", "1970-01-01 00:00:00  two\nlines\n"},
+        // Except control characters, which a device's name may carry: one event stays one line, and a
+        // terminal showing the log gets no escape sequences.
+        {0, "two\nlines", "1970-01-01 00:00:00  two\\nlines\n"},
+        {0, std::string("a\r\tb\0c\x1B[2Jd\x7F", 12), "1970-01-01 00:00:00  a\\r\\tb\\x00c\\x1B[2Jd\\x7F\n"},
+        {0, "nel\xC2\x85 csi\xC2\x9B ls\xE2\x80\xA8 ps\xE2\x80\xA9 dash\xE2\x80\x93 bad\xFF\xC2",
+         "1970-01-01 00:00:00  nel\\u0085 csi\\u009B ls\\u2028 ps\\u2029 dash\xE2\x80\x93 bad\xFF\xC2\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -93,10 +93,10 @@ TEST_F(FileLogTest, AFolderThatCannotBeMadeLosesTheLineQuietly) {
     EXPECT_EQ(temp.tree(), (std::set<std::string>{"state"}));
 }
 
-TEST_F(FileLogTest, MessageWithALineFeedIsWrittenAsIs) {
+TEST_F(FileLogTest, MessageWithALineFeedStaysOneLine) {
     FileLog log(file);
     log.append(activityLogLine(Instant{1710072000.0}, "first part\nsecond part"));
-    EXPECT_EQ(contents(file), "2024-03-10 12:00:00  first part\nsecond part\n");
+    EXPECT_EQ(contents(file), "2024-03-10 12:00:00  first part\\nsecond part\n");
 }
 
 } // namespace
