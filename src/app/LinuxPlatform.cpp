@@ -68,7 +68,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
 LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection bus)
     : arguments_(std::move(arguments)), bus_(bus), preferences_(linux_platform::configHome()),
       log_(linux_platform::FileLog::defaultPath()),
-      screen_(bus_, linux_platform::LogindOptions::fromEnvironment()), power_(bus_),
+      screen_(bus_, QDBusConnection::sessionBus(), linux_platform::LogindOptions::fromEnvironment()), power_(bus_),
       login_({QDBusConnection::sessionBus(), ownProgram(), linux_platform::configHome() / "systemd" / "user",
               linux_platform::autostartEntry(linux_platform::configHome())}),
       // adapterLog_ is made after processes_, which first logs when the copies are looked for.

@@ -1,6 +1,7 @@
 // The screen lock and session events over python-dbusmock's systemd-logind on a private bus.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QDBusArgument>
@@ -53,10 +54,27 @@ protected:
             launched.push_back(program.toStdString() + " " + args.join(QLatin1Char(' ')).toStdString());
             done(launchFailure);
         };
-        lock = std::make_unique<LogindScreenLock>(bus.bus(), options);
+        lock = std::make_unique<LogindScreenLock>(bus.bus(), bus.bus(), options);
         lock->subscribe({[this] { events.push_back("locked"); }, [this] { events.push_back("unlocked"); },
                          [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); },
                          [this](const std::string& reason) { events.push_back("lock failed: " + reason); }});
+    }
+    // A desktop screen saver on the (session) bus, with GetActive and a SetActive that announces
+    // ActiveChanged as the real ones do.
+    void startScreenSaver(const QString& name, bool active) {
+        const QString path = QLatin1Char('/') + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
+        ASSERT_TRUE(bus.startObject(name, path, name));
+        const QString set = QStringLiteral("self.active = args[0]; self.EmitSignal('%1', 'ActiveChanged', 'b', [args[0]])").arg(name);
+        for (const auto& [method, in, out, code] :
+             {std::tuple{QStringLiteral("GetActive"), QString(), QStringLiteral("b"), QStringLiteral("ret = self.active")},
+              std::tuple{QStringLiteral("SetActive"), QStringLiteral("b"), QString(), set}})
+            ASSERT_EQ(bus.mock(name, path, QStringLiteral("AddMethod"), {name, method, in, out, code}).type(),
+                      QDBusMessage::ReplyMessage);
+        setScreenSaver(name, active);
+    }
+    void setScreenSaver(const QString& name, bool active) {
+        const QString path = QLatin1Char('/') + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
+        bus.call(name, path, name, QStringLiteral("SetActive"), {active});
     }
     bool started() {
         bool ready = false;
@@ -174,7 +192,7 @@ TEST_F(LogindScreenLockTest, AFallbackProgramThatFailsIsReportedWithItsOwnWords)
         LogindOptions options;
         options.uid = uid;
         options.fallbackProgram = QString::fromStdString(c.program.string());
-        LogindScreenLock fallbackOnly(bus.bus(), options);
+        LogindScreenLock fallbackOnly(bus.bus(), bus.bus(), options);
         std::vector<std::string> failures;
         fallbackOnly.subscribe({{}, {}, {}, {}, [&](const std::string& why) { failures.push_back(why); }});
         fallbackOnly.lockNow();
@@ -215,6 +233,53 @@ TEST_F(LogindScreenLockTest, AFailedLockEndsInLoginctlAndTheSessionIsLookedUpAga
     ASSERT_TRUE(waitFor([&] { return bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")) == 1; }));
     settle();
     EXPECT_EQ(launched.size(), 1u);
+}
+
+// Lockers that never set LockedHint still announce the desktop's screen saver: its ActiveChanged then
+// reports lock and unlock, so that after our own lock the unlock is seen and later locks happen.
+TEST_F(LogindScreenLockTest, ALockerWithoutLockedHintIsFollowedThroughTheScreenSaver) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    for (const QString name : {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
+        SCOPED_TRACE(name.toStdString());
+        events.clear();
+        startScreenSaver(name, true);
+        makeLock(QStringLiteral("c1"));
+        ASSERT_TRUE(started());
+        EXPECT_TRUE(lock->isScreenLocked()) << "the screen saver is active at start";
+
+        setScreenSaver(name, false);
+        setScreenSaver(name, true);
+        ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+        settle();
+        EXPECT_EQ(events, (std::vector<std::string>{"unlocked", "locked"}));
+        EXPECT_TRUE(lock->isScreenLocked());
+        ASSERT_TRUE(bus.stop(name));
+    }
+}
+
+// Once the session's LockedHint has been seen set, the locker keeps it: a screen saver that is active on
+// a blank screen that is not locked must not count as a lock, or a walk-away would find the screen
+// "locked" and leave it open.
+TEST_F(LogindScreenLockTest, OnceLockedHintIsKeptTheScreenSaverNoLongerCounts) {
+    ASSERT_TRUE(startLogind());
+    addSession(QStringLiteral("c1"));
+    startScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), false);
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+
+    // Both report the same lock and unlock: each change once.
+    setScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), true);
+    setLockedHint(QStringLiteral("c1"), true);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
+    setLockedHint(QStringLiteral("c1"), false);
+    setScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), false);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+
+    setScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), true); // blanked, not locked
+    settle(500);
+    EXPECT_EQ(events, (std::vector<std::string>{"locked", "unlocked"}));
+    EXPECT_FALSE(lock->isScreenLocked());
 }
 
 TEST_F(LogindScreenLockTest, SleepAndWakeComeFromPrepareForSleepOncePerChange) {

@@ -40,7 +40,7 @@ TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
         launched.push_back(program.toStdString());
         done("no bus");
     };
-    linux_platform::LogindScreenLock screen(bus, options);
+    linux_platform::LogindScreenLock screen(bus, bus, options);
     std::vector<std::string> failures;
     screen.subscribe({{}, {}, {}, {}, [&](const std::string& why) { failures.push_back(why); }});
     linux_platform::UPowerPowerSource power(bus);

@@ -42,10 +42,11 @@ LogindOptions LogindOptions::fromEnvironment() {
     return options;
 }
 
-LogindScreenLock::LogindScreenLock(QDBusConnection bus, LogindOptions options)
-    : bus_(bus), options_(std::move(options)), watcher_(login1, bus_, QDBusServiceWatcher::WatchForRegistration),
+LogindScreenLock::LogindScreenLock(QDBusConnection systemBus, QDBusConnection sessionBus, LogindOptions options)
+    : bus_(systemBus), options_(std::move(options)), watcher_(login1, bus_, QDBusServiceWatcher::WatchForRegistration),
       sleepSignal_(bus_, login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"),
-                   [this](const QDBusMessage& m) { onPrepareForSleep(m); }) {
+                   [this](const QDBusMessage& m) { onPrepareForSleep(m); }),
+      saver_(sessionBus, [this](bool active) { onScreenSaver(active); }) {
     // logind started after us: look for the session again.
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         if (sessionPath_.isEmpty() && !searching_) findSession();
@@ -56,8 +57,10 @@ LogindScreenLock::~LogindScreenLock() = default;
 
 void LogindScreenLock::start(std::function<void()> ready) {
     starting_ = true;
+    waiting_ = 2;
     ready_ = std::move(ready);
     findSession();
+    saver_.start([this] { partReady(); });
 }
 
 void LogindScreenLock::findSession() {
@@ -125,12 +128,20 @@ void LogindScreenLock::found(const QString& path) {
 
 void LogindScreenLock::notFound() {
     searching_ = false;
-    finishStart();
+    sessionReady();
 }
 
-void LogindScreenLock::finishStart() {
-    if (!starting_) return;
+void LogindScreenLock::sessionReady() {
+    if (sessionKnown_) return;
+    sessionKnown_ = true;
+    partReady();
+}
+
+void LogindScreenLock::partReady() {
+    if (!starting_ || --waiting_ > 0) return;
     starting_ = false;
+    // The state at start, not a change: locked when either says so.
+    locked_ = hint_ || (!hintKept_ && saver_.active());
     auto ready = std::exchange(ready_, nullptr);
     if (ready) ready();
 }
@@ -139,15 +150,22 @@ void LogindScreenLock::onLockedHint() {
     const auto& value = lockedHint_->value();
     // Unknown (logind gone, or a value of another type): keep what we knew.
     if (value && value->metaType() == QMetaType::fromType<bool>()) {
-        const bool locked = value->toBool();
-        if (starting_) {
-            locked_ = locked; // the state at start, not a change
-        } else if (locked != locked_) {
-            locked_ = locked;
-            fire(locked ? events_.locked : events_.unlocked);
-        }
+        hint_ = value->toBool();
+        hintKept_ = hintKept_ || hint_;
+        if (!starting_) setLocked(hint_);
     }
-    if (lockedHint_->settled()) finishStart();
+    if (lockedHint_->settled()) sessionReady();
+}
+
+void LogindScreenLock::onScreenSaver(bool active) {
+    if (starting_ || hintKept_) return;
+    setLocked(active);
+}
+
+void LogindScreenLock::setLocked(bool locked) {
+    if (locked == locked_) return;
+    locked_ = locked;
+    fire(locked ? events_.locked : events_.unlocked);
 }
 
 void LogindScreenLock::onPrepareForSleep(const QDBusMessage& signal) {

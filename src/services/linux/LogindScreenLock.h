@@ -11,6 +11,7 @@
 #include "engine/Platform.h"
 #include "services/linux/DBusProperty.h"
 #include "services/linux/DBusSignal.h"
+#include "services/linux/ScreenSaverWatch.h"
 
 namespace varnel::linux_platform {
 
@@ -31,16 +32,19 @@ struct LogindOptions {
 
 // The session's screen lock through systemd-logind. Our session is the one XDG_SESSION_ID names, else
 // the one logind gives for our process, else the user's display session. Lock and unlock come from the
-// session's LockedHint (the desktop's locker keeps it), sleep and wake from PrepareForSleep; each real
-// change is reported once. A lock that logind cannot make is made by loginctl; when that fails as well,
-// the failure is reported.
+// session's LockedHint, which most desktops' lockers keep, and from the desktop's screen saver on the
+// session bus (ScreenSaverWatch), which lockers that never set LockedHint still announce: whichever
+// reports, until LockedHint has once been seen set in this run; from then on it alone counts, since a
+// screen saver may also be active on a blank screen that is not locked. Sleep and wake come from
+// PrepareForSleep. Each real change is reported once. A lock that logind cannot make is made by loginctl;
+// when that fails as well, the failure is reported.
 class LogindScreenLock final : public QObject, public ScreenLock {
 public:
-    LogindScreenLock(QDBusConnection bus, LogindOptions options);
+    LogindScreenLock(QDBusConnection systemBus, QDBusConnection sessionBus, LogindOptions options);
     ~LogindScreenLock() override;
 
-    // Finds the session and reads its lock state; `ready` runs once both are known, or known to be
-    // unavailable. Nothing here waits.
+    // Finds the session and reads its lock state and the screen saver's; `ready` runs once all are known,
+    // or known to be unavailable. Nothing here waits.
     void start(std::function<void()> ready);
 
     void lockNow() override;
@@ -57,8 +61,11 @@ private:
     void byUser(std::uint64_t search);
     void found(const QString& path);
     void notFound();
-    void finishStart();
+    void sessionReady();
+    void partReady();
     void onLockedHint();
+    void onScreenSaver(bool active);
+    void setLocked(bool locked);
     void onPrepareForSleep(const QDBusMessage& signal);
     void fallback();
     void run(const QString& program, const QStringList& arguments, std::function<void(Failure)> done);
@@ -68,10 +75,15 @@ private:
     QDBusServiceWatcher watcher_;
     DBusSignal sleepSignal_;
     std::unique_ptr<DBusProperty> lockedHint_;
+    ScreenSaverWatch saver_;
     QString sessionPath_;
     bool starting_ = false;
+    int waiting_ = 0;           // parts of the start still to answer: the session and the screen saver
+    bool sessionKnown_ = false; // the session's part of the start has answered
     bool searching_ = false;
     std::uint64_t search_ = 0;
+    bool hint_ = false;     // the session's LockedHint, as last read
+    bool hintKept_ = false; // LockedHint has been seen set: the locker keeps it
     bool locked_ = false;
     bool asleep_ = false;
     std::function<void()> ready_;

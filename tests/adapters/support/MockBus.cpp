@@ -119,13 +119,21 @@ QDBusConnection MockBus::bus() const { return QDBusConnection(busName_); }
 QDBusConnection MockBus::control() const { return QDBusConnection(controlName_); }
 
 bool MockBus::start(const QString& service, const QString& templ, const QString& parameters) {
-    if (!ok()) return false;
     QString name = templ;
     if (templ.endsWith(QLatin1String(".py"))) name = mocksDir() + QLatin1Char('/') + templ;
+    return startMock(service, {QStringLiteral("--template"), name, QStringLiteral("--parameters"), parameters});
+}
+
+bool MockBus::startObject(const QString& service, const QString& path, const QString& interface) {
+    return startMock(service, {service, path, interface});
+}
+
+bool MockBus::startMock(const QString& service, const QStringList& arguments) {
+    if (!ok()) return false;
     // python-dbusmock lives with the system's Python, not with whatever `python3` is first on PATH.
     auto process = launch(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                           QStringLiteral("--template"), name, QStringLiteral("--parameters"), parameters});
+                          QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system")} +
+                              arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
     process->setProcessEnvironment(environment);

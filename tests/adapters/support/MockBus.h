@@ -35,6 +35,9 @@ public:
     // Starts python-dbusmock with a template (a name, or a file of tests/adapters/mocks) and waits until
     // it owns `service`. False when it did not come up.
     bool start(const QString& service, const QString& templ, const QString& parameters = QStringLiteral("{}"));
+    // Starts python-dbusmock with one empty object of `interface` at `path`, to be given methods through
+    // its org.freedesktop.DBus.Mock interface.
+    bool startObject(const QString& service, const QString& path, const QString& interface);
     // Ends that service's process and waits until its name has left the bus.
     bool stop(const QString& service);
 
@@ -54,6 +57,7 @@ public:
 
 private:
     std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments);
+    bool startMock(const QString& service, const QStringList& arguments);
 
     QString folder_;
     std::unique_ptr<QProcess> daemon_;
