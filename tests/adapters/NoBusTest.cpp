@@ -48,7 +48,8 @@ TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
     screen.start([&] { screenReady = true; });
     power.start([&] { powerReady = true; });
     States states;
-    bluez::BluezCentral central(bus, states, std::make_unique<bluez::HciRssiReader>(), [](std::string_view) {});
+    bluez::BluezCentral central(bus, states, std::make_unique<bluez::HciRssiReader>(),
+                                [](std::string_view) {});
 
     ASSERT_TRUE(waitFor([&] { return screenReady && powerReady && !states.states.empty(); }));
     EXPECT_FALSE(screen.isScreenLocked());

@@ -62,7 +62,8 @@ void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::se
     for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
         if (!temporaryName(item.path().filename().string())) continue;
         struct stat info {};
-        if (::lstat(item.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) continue;
+        if (::lstat(item.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+            continue;
         std::error_code ignored;
         const auto written = std::filesystem::last_write_time(item.path(), ignored);
         if (ignored || now - written < age) continue;
@@ -73,7 +74,8 @@ void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::se
 bool makePrivateFolders(const std::filesystem::path& folder) {
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return true;
-    if (folder.has_parent_path() && folder.parent_path() != folder && !makePrivateFolders(folder.parent_path()))
+    if (folder.has_parent_path() && folder.parent_path() != folder &&
+        !makePrivateFolders(folder.parent_path()))
         return false;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     return std::filesystem::is_directory(folder, error);

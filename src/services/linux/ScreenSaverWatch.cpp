@@ -6,7 +6,8 @@
 
 namespace varnel::linux_platform {
 
-ScreenSaverWatch::ScreenSaverWatch(QDBusConnection bus, Changed changed) : bus_(bus), changed_(std::move(changed)) {
+ScreenSaverWatch::ScreenSaverWatch(QDBusConnection bus, Changed changed)
+    : bus_(bus), changed_(std::move(changed)) {
     const std::pair<QString, QString> known[] = {
         {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver")},
         {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
@@ -17,7 +18,8 @@ ScreenSaverWatch::ScreenSaverWatch(QDBusConnection bus, Changed changed) : bus_(
         s->name = name;
         s->path = path;
         s->interface = name;
-        s->watcher = std::make_unique<QDBusServiceWatcher>(name, bus_, QDBusServiceWatcher::WatchForOwnerChange);
+        s->watcher =
+            std::make_unique<QDBusServiceWatcher>(name, bus_, QDBusServiceWatcher::WatchForOwnerChange);
         connect(s->watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this, s](const QString&, const QString&, const QString& newOwner) {
                     // A new owner starts from scratch; with none, nothing is known until one comes.
@@ -39,7 +41,8 @@ ScreenSaverWatch::~ScreenSaverWatch() = default;
 
 void ScreenSaverWatch::start(std::function<void()> ready) {
     ready_ = std::move(ready);
-    for (auto& service : services_) read(*service);
+    for (auto& service : services_)
+        read(*service);
 }
 
 bool ScreenSaverWatch::active() const {
@@ -55,7 +58,8 @@ void ScreenSaverWatch::read(Service& service) {
     callAsync(bus_, call, this, [this, &service, generation](const QDBusMessage& reply) {
         if (generation != service.generation) return;
         service.settled = true;
-        if (!isError(reply) && reply.signature() == QLatin1String("b")) report(service, reply.arguments().at(0).toBool());
+        if (!isError(reply) && reply.signature() == QLatin1String("b"))
+            report(service, reply.arguments().at(0).toBool());
         checkReady();
     });
 }

@@ -18,7 +18,7 @@ namespace varnel::linux_platform {
 // announce it: whether it is active, read with GetActive when the service appears and then followed through
 // its ActiveChanged signal. Each report of either service goes to `changed` with that service's value.
 class ScreenSaverWatch final : public QObject {
-public:
+  public:
     using Changed = std::function<void(bool active)>;
 
     ScreenSaverWatch(QDBusConnection bus, Changed changed);
@@ -29,7 +29,7 @@ public:
     // A service that says it is active now.
     bool active() const;
 
-private:
+  private:
     struct Service {
         QString name, path, interface;
         std::unique_ptr<QDBusServiceWatcher> watcher;
