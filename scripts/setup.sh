@@ -6,14 +6,30 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libbluetooth-dev dbus-daemon python3-dbusmock)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
+# Installed without their recommendations, which would bring whole desktops along.
+lean=(# the views: Qt Quick and the QML modules they load at run time, the platform plugins and the icon font
+      qt6-declarative-dev qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
+      qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
+      qml6-module-qtquick-shapes qml6-module-qtquick-window qt6-qpa-plugins fonts-material-design-icons-iconfont
+      # the tray test: a real tray host on a virtual display
+      xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox)
+
+missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t need < <(missing "${packages[@]}")
+mapfile -t needLean < <(missing "${lean[@]}")
+if [ ${#need[@]} -gt 0 ] || [ ${#needLean[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]} ${needLean[*]}"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  if [ ${#need[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+  fi
+  if [ ${#needLean[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${needLean[@]}" >/dev/null
+  fi
 fi
 
 build=${1:-build}

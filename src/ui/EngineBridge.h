@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+
+#include "engine/Core.h"
+
+namespace varnel::ui {
+
+// The engine as the views see it. The engine publishes many times per tick (every reading, every command);
+// the views need one redraw per event-loop turn at most, so `changed` is coalesced.
+class EngineBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit EngineBridge(Core& core, QObject* parent = nullptr);
+    ~EngineBridge() override;
+
+    Core& core() const { return core_; }
+
+signals:
+    // The engine's published state changed since the last emission.
+    void changed();
+
+private:
+    void published();
+
+    Core& core_;
+    bool pending_ = false;
+    // The engine keeps its observers for its whole life; this tells it when we are gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace varnel::ui

@@ -1,0 +1,108 @@
+#include "ui/PanelWindow.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+#include "ui/Placement.h"
+
+namespace varnel::ui {
+namespace {
+
+// A click on the icon while the panel is open first takes the focus from it (which closes it) and then
+// arrives as a click: one that comes this soon after is that same click.
+constexpr qint64 sameClickMs = 300;
+
+std::vector<ScreenArea> screenAreas() {
+    std::vector<ScreenArea> areas;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        areas.push_back({primary->geometry(), primary->availableGeometry()});
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen()) areas.push_back({screen->geometry(), screen->availableGeometry()});
+    return areas;
+}
+
+} // namespace
+
+PanelWindow::PanelWindow(QObject* model, QObject* parent) : QObject(parent), model_(model) {}
+
+PanelWindow::~PanelWindow() {
+    // The view's items belong to the engine: the view goes first.
+    view_.reset();
+    engine_.reset();
+}
+
+void PanelWindow::load() {
+    if (view_) return;
+    engine_ = std::make_unique<QQmlEngine>();
+    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    view_->setTitle(QStringLiteral("Varnel"));
+    view_->setResizeMode(QQuickView::SizeViewToRootObject);
+    view_->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model_)}});
+    view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/Panel.qml")));
+    view_->installEventFilter(this);
+    connect(view_.get(), &QWindow::activeChanged, this, [this] {
+        if (ordinary_ || view_->isActive() || !view_->isVisible()) return;
+        sinceFocusLoss_.start();
+        close();
+    });
+    // The panel grows and shrinks with its content; above a bottom icon it must stay standing on it.
+    connect(view_.get(), &QWindow::heightChanged, this, [this] {
+        if (!ordinary_ && view_->isVisible()) place();
+    });
+}
+
+void PanelWindow::toggle(std::optional<QRectF> iconFrame) {
+    if (isOpen()) return close();
+    if (sinceFocusLoss_.isValid() && sinceFocusLoss_.elapsed() < sameClickMs) return;
+    open(iconFrame);
+}
+
+void PanelWindow::open(std::optional<QRectF> iconFrame) {
+    load();
+    ordinary_ = false;
+    iconFrame_ = iconFrame;
+    view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    place();
+    view_->show();
+    view_->raise();
+    view_->requestActivate();
+    emit openChanged(true);
+}
+
+void PanelWindow::openAsWindow() {
+    load();
+    ordinary_ = true;
+    view_->setFlags(Qt::Window);
+    view_->show();
+    view_->raise();
+    view_->requestActivate();
+    emit openChanged(true);
+}
+
+void PanelWindow::close() {
+    if (!isOpen()) return;
+    view_->hide();
+    emit openChanged(false);
+}
+
+bool PanelWindow::isOpen() const { return view_ && view_->isVisible(); }
+
+void PanelWindow::place() {
+    const QPointF wanted = panelPosition(iconFrame_, QSizeF(view_->width(), view_->height()), screenAreas());
+    if (worthMoving(view_->position(), wanted)) view_->setPosition(wanted.toPoint());
+}
+
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_.get() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ordinary_) {
+        close();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace varnel::ui

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QRectF>
+
+class QQmlEngine;
+class QQuickView;
+
+namespace varnel::ui {
+
+// The panel that opens from the tray icon: a frameless window 320 points wide and as tall as its content,
+// placed at the icon, closed when it loses focus or on Escape. Its QML is loaded when it first opens, so a
+// program whose panel was never opened carries no QML engine. Without a tray, the same panel can be an
+// ordinary titled window.
+class PanelWindow : public QObject {
+    Q_OBJECT
+public:
+    // `model` becomes the root's `model` property; it must outlive the window.
+    explicit PanelWindow(QObject* model, QObject* parent = nullptr);
+    ~PanelWindow() override;
+
+    // A click on the icon: opens the panel at the icon (see `open`), or closes it when it is open. The click
+    // that took the focus from an open panel has closed it already and does not open it again.
+    void toggle(std::optional<QRectF> iconFrame);
+    // `iconFrame`: the icon's frame, or a point where the pointer was, or nothing (see panelPosition).
+    void open(std::optional<QRectF> iconFrame);
+    // Opens the panel as an ordinary window with a title bar, for desktops without a tray.
+    void openAsWindow();
+    void close();
+    bool isOpen() const;
+
+    // The window, once the panel has opened at least once; for tests.
+    QQuickView* view() const { return view_.get(); }
+
+signals:
+    void openChanged(bool open);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void load();
+    void place();
+
+    QObject* model_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickView> view_;
+    std::optional<QRectF> iconFrame_;
+    bool ordinary_ = false;
+    QElapsedTimer sinceFocusLoss_;
+};
+
+} // namespace varnel::ui

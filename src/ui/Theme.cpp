@@ -1,0 +1,102 @@
+#include "ui/Theme.h"
+
+#include <QQmlEngine>
+
+namespace varnel::ui {
+namespace {
+
+QColor rgb(int r, int g, int b, qreal alpha = 1.0) {
+    QColor c(r, g, b);
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+} // namespace
+
+bool darkWindowColour(const QColor& window) { return window.lightnessF() < 0.5; }
+
+Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
+    Palette p;
+    p.dark = dark;
+    if (dark) {
+        p.green = rgb(48, 209, 88);
+        p.orange = rgb(255, 159, 10);
+        p.yellow = rgb(255, 214, 10);
+        p.red = rgb(255, 69, 58);
+        p.grey = rgb(152, 152, 157);
+        p.barGreen = p.green;
+        p.barOrange = p.orange;
+        p.primary = rgb(255, 255, 255, 0.85);
+        p.secondary = rgb(235, 235, 245, 0.6);
+        p.tertiary = rgb(235, 235, 245, 0.3);
+    } else {
+        p.green = rgb(52, 199, 89);
+        p.orange = rgb(255, 149, 0);
+        p.yellow = rgb(255, 204, 0);
+        p.red = rgb(255, 59, 48);
+        p.grey = rgb(142, 142, 147);
+        p.barGreen = QColor::fromRgbF(0.05f, 0.5f, 0.18f);
+        p.barOrange = QColor::fromRgbF(0.78f, 0.36f, 0.0f);
+        p.primary = rgb(0, 0, 0, 0.85);
+        p.secondary = rgb(60, 60, 67, 0.6);
+        p.tertiary = rgb(60, 60, 67, 0.3);
+    }
+    p.accent = accent.isValid() ? accent : rgb(0, 122, 255);
+    // The desktop's window colour when it is of this appearance, else a plain one that is.
+    p.window = desktopWindow.isValid() && darkWindowColour(desktopWindow) == dark ? desktopWindow
+               : dark                                                           ? rgb(40, 40, 42)
+                                                                                : rgb(236, 236, 236);
+    p.window.setAlphaF(1.0f);
+    p.material = p.window;
+    p.material.setAlphaF(0.97f);
+    return p;
+}
+
+QColor Palette::forShield(Shield shield) const {
+    switch (shield) {
+    case Shield::covered: return green;
+    case Shield::checking: return yellow;
+    case Shield::lockingSoon: return orange;
+    case Shield::notProtected: return red;
+    case Shield::off: break;
+    }
+    return grey;
+}
+
+QColor Palette::forStatus(DeviceStatus::Case status) const {
+    switch (status) {
+    case DeviceStatus::leaving: return orange;
+    case DeviceStatus::measuring:
+    case DeviceStatus::nearby: return green;
+    case DeviceStatus::away:
+    case DeviceStatus::notFound: return grey;
+    case DeviceStatus::paused:
+    case DeviceStatus::off: break;
+    }
+    return secondary;
+}
+
+Theme::Theme(QObject* parent) : QObject(parent), palette_(Palette::forAppearance(false, {}, {})) {}
+
+Theme& Theme::shared() {
+    static Theme theme;
+    return theme;
+}
+
+Theme* Theme::create(QQmlEngine*, QJSEngine*) {
+    QQmlEngine::setObjectOwnership(&shared(), QQmlEngine::CppOwnership);
+    return &shared();
+}
+
+void Theme::setPalette(Palette palette) {
+    palette_ = std::move(palette);
+    emit changed();
+}
+
+QColor Theme::alpha(const QColor& colour, qreal opacity) const {
+    QColor c = colour;
+    c.setAlphaF(float(colour.alphaF() * opacity));
+    return c;
+}
+
+} // namespace varnel::ui
