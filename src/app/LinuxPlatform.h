@@ -17,6 +17,7 @@
 #include "services/linux/QtMainQueue.h"
 #include "services/linux/SystemdLoginAgent.h"
 #include "services/linux/UPowerPowerSource.h"
+#include "ui/TextPromptDialog.h"
 
 namespace varnel::app {
 
@@ -28,21 +29,22 @@ struct Options {
 // The options, or the reason the arguments are not understood.
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);
 
-// Until the views exist nobody can answer a prompt, so every prompt is cancelled.
-class NoPrompt final : public TextPrompt {
-public:
-    std::optional<std::string> ask(const std::string&, const std::string&, bool) override { return std::nullopt; }
-};
-
-class NoViews final : public UiHooks {
-public:
-    void showWelcomeBack() override {}
-    void announceLearningDone() override {}
+// The views' side of the engine's hooks. The views are made after the engine, which holds the hooks from
+// its start: they attach here when they exist; until then (and in screenshot mode) nothing shows.
+class LateViews final : public UiHooks {
+  public:
+    std::function<void()> welcomeBack, learningDone;
+    void showWelcomeBack() override {
+        if (welcomeBack) welcomeBack();
+    }
+    void announceLearningDone() override {
+        if (learningDone) learningDone();
+    }
 };
 
 // The real Linux platform on the system bus.
 class LinuxPlatform {
-public:
+  public:
     LinuxPlatform(std::vector<std::string> arguments, QDBusConnection bus);
 
     // Runs `ready` once the session's lock state and the power state are known, or after a few seconds
@@ -50,8 +52,9 @@ public:
     void start(std::function<void()> ready);
     Platform platform();
     linux_platform::LinuxProcesses& processes() { return processes_; }
+    LateViews& views() { return ui_; }
 
-private:
+  private:
     std::vector<std::string> arguments_;
     QDBusConnection bus_;
     linux_platform::SystemClock clock_;
@@ -60,8 +63,8 @@ private:
     linux_platform::FileLog log_;
     linux_platform::LogindScreenLock screen_;
     linux_platform::UPowerPowerSource power_;
-    NoPrompt prompt_;
-    NoViews ui_;
+    ui::TextPromptDialog prompt_;
+    LateViews ui_;
     linux_platform::QtLocaleFormat locale_;
     linux_platform::SystemdLoginAgent login_;
     linux_platform::LinuxProcesses processes_;

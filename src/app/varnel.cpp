@@ -1,18 +1,24 @@
 // varnel: locks the session when the user's Bluetooth devices go away. The real Linux platform on Qt's
-// event loop; the views come later, so for now it watches the devices stored in the settings.
+// event loop, the engine, and its views: the status icon in the tray and the panel it opens.
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
+#include "app/GivingWay.h"
 #include "app/LinuxPlatform.h"
+#include "app/Views.h"
 #include "engine/Core.h"
 #include "services/SingleInstance.h"
+#include "services/linux/AppService.h"
+
+Q_IMPORT_QML_PLUGIN(VarnelPlugin)
 
 namespace {
 
@@ -30,16 +36,27 @@ std::unique_ptr<QSocketNotifier> quitOnSignals(QCoreApplication& app) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &action, nullptr);
     auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app] { app.quit(); });
     return notifier;
 }
 
+// Without any display the engine still guards the session; the views then draw nowhere. Answers whether
+// the choice was made here, so that it is not passed on to the copies this one starts.
+bool withoutDisplayOffscreen() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Arguments first: a mistyped command line touches nothing, not even the display.
     const std::vector<std::string> arguments(argv, argv + argc);
     std::string error;
     auto options = varnel::app::parseOptions(arguments, error);
@@ -47,13 +64,31 @@ int main(int argc, char** argv) {
         std::cerr << "varnel: " << error << "\nusage: varnel [--takeover] [--snapshot FOLDER]\n";
         return 2;
     }
+    const bool offscreen = withoutDisplayOffscreen();
+    QApplication app(argc, argv);
+    if (offscreen) qunsetenv("QT_QPA_PLATFORM");
+    // The panel's own window closing is no reason to end: the program lives in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
     auto signalWatch = quitOnSignals(app);
 
     varnel::app::LinuxPlatform platform(arguments, QDBusConnection::systemBus());
-    if (!varnel::SingleInstance::enforce(platform.processes(), arguments)) return 0;
+    // A copy that gives way to the running one first asks it to show its panel: that is what someone who
+    // starts the program from the application menu expects.
+    varnel::app::GivingWay givingWay(platform.processes(), [] {
+        varnel::linux_platform::askRunningCopyToOpenPanel(QDBusConnection::sessionBus());
+    });
+    if (!varnel::SingleInstance::enforce(givingWay, arguments)) return 0;
     if (!options->snapshotDir) platform.processes().announce();
     std::unique_ptr<varnel::Core> core;
-    platform.start([&] { core = std::make_unique<varnel::Core>(platform.platform()); });
+    std::unique_ptr<varnel::app::Views> views;
+    platform.start([&] {
+        core = std::make_unique<varnel::Core>(platform.platform());
+        // The settings and learning windows come later; until then their hooks do nothing.
+        if (options->snapshotDir) return;
+        views = std::make_unique<varnel::app::Views>(*core, varnel::ui::PanelHooks{},
+                                                     QDBusConnection::sessionBus());
+        platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
+    });
 
     if (options->snapshotDir) {
         // Screenshot mode renders the views, which do not exist yet: run the harmless engine for the
@@ -63,6 +98,8 @@ int main(int argc, char** argv) {
     }
 
     const int status = app.exec();
+    platform.views().welcomeBack = nullptr;
+    views.reset();
     core.reset();
     return status;
 }

@@ -12,17 +12,17 @@ namespace varnel::ui {
 // the views need one redraw per event-loop turn at most, so `changed` is coalesced.
 class EngineBridge : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit EngineBridge(Core& core, QObject* parent = nullptr);
     ~EngineBridge() override;
 
     Core& core() const { return core_; }
 
-signals:
+  signals:
     // The engine's published state changed since the last emission.
     void changed();
 
-private:
+  private:
     void published();
 
     Core& core_;

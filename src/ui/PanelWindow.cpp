@@ -1,11 +1,9 @@
 #include "ui/PanelWindow.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QScreen>
 
 #include "ui/Placement.h"
 
@@ -15,15 +13,6 @@ namespace {
 // A click on the icon while the panel is open first takes the focus from it (which closes it) and then
 // arrives as a click: one that comes this soon after is that same click.
 constexpr qint64 sameClickMs = 300;
-
-std::vector<ScreenArea> screenAreas() {
-    std::vector<ScreenArea> areas;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        areas.push_back({primary->geometry(), primary->availableGeometry()});
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen()) areas.push_back({screen->geometry(), screen->availableGeometry()});
-    return areas;
-}
 
 } // namespace
 
@@ -44,6 +33,8 @@ void PanelWindow::load() {
     view_->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model_)}});
     view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/Panel.qml")));
     view_->installEventFilter(this);
+    // Also when the window manager closes the ordinary window.
+    connect(view_.get(), &QWindow::visibleChanged, this, &PanelWindow::openChanged);
     connect(view_.get(), &QWindow::activeChanged, this, [this] {
         if (ordinary_ || view_->isActive() || !view_->isVisible()) return;
         sinceFocusLoss_.start();
@@ -70,7 +61,6 @@ void PanelWindow::open(std::optional<QRectF> iconFrame) {
     view_->show();
     view_->raise();
     view_->requestActivate();
-    emit openChanged(true);
 }
 
 void PanelWindow::openAsWindow() {
@@ -80,19 +70,20 @@ void PanelWindow::openAsWindow() {
     view_->show();
     view_->raise();
     view_->requestActivate();
-    emit openChanged(true);
 }
 
 void PanelWindow::close() {
     if (!isOpen()) return;
     view_->hide();
-    emit openChanged(false);
 }
 
-bool PanelWindow::isOpen() const { return view_ && view_->isVisible(); }
+bool PanelWindow::isOpen() const {
+    return view_ && view_->isVisible();
+}
 
 void PanelWindow::place() {
-    const QPointF wanted = panelPosition(iconFrame_, QSizeF(view_->width(), view_->height()), screenAreas());
+    const QPointF wanted =
+        panelPosition(iconFrame_, QSizeF(view_->width(), view_->height()), desktopScreens());
     if (worthMoving(view_->position(), wanted)) view_->setPosition(wanted.toPoint());
 }
 

@@ -18,7 +18,7 @@ namespace varnel::ui {
 // ordinary titled window.
 class PanelWindow : public QObject {
     Q_OBJECT
-public:
+  public:
     // `model` becomes the root's `model` property; it must outlive the window.
     explicit PanelWindow(QObject* model, QObject* parent = nullptr);
     ~PanelWindow() override;
@@ -36,13 +36,13 @@ public:
     // The window, once the panel has opened at least once; for tests.
     QQuickView* view() const { return view_.get(); }
 
-signals:
+  signals:
     void openChanged(bool open);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void load();
     void place();
 

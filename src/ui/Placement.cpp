@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace varnel::ui {
 namespace {
 
@@ -16,6 +19,15 @@ qreal centredX(qreal centre, qreal width, const QRectF& area) {
 }
 
 } // namespace
+
+std::vector<ScreenArea> desktopScreens() {
+    std::vector<ScreenArea> areas;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) areas.push_back({primary->geometry(), primary->availableGeometry()});
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) areas.push_back({screen->geometry(), screen->availableGeometry()});
+    return areas;
+}
 
 std::optional<ScreenArea> screenOf(const QRectF& icon, const std::vector<ScreenArea>& screens) {
     if (screens.empty()) return std::nullopt;
@@ -38,7 +50,8 @@ QPointF panelPosition(std::optional<QRectF> icon, QSizeF size, const std::vector
     // A panel at the top of the screen: hang under the icon; one at the bottom: stand above it. The usable
     // area keeps the window off the desktop's own panel when all we know is where the pointer was.
     const bool upper = icon->center().y() < screen.geometry.center().y();
-    const qreal y = upper ? std::max(icon->bottom(), area.top()) : std::min(icon->top(), area.bottom()) - size.height();
+    const qreal y =
+        upper ? std::max(icon->bottom(), area.top()) : std::min(icon->top(), area.bottom()) - size.height();
     return {x, y};
 }
 

@@ -15,6 +15,9 @@ struct ScreenArea {
     QRectF available;
 };
 
+// The desktop's screens, the primary one first.
+std::vector<ScreenArea> desktopScreens();
+
 // The screen an icon is on: the first that holds its centre, else the first it touches, else the first.
 // Nothing when there are no screens.
 std::optional<ScreenArea> screenOf(const QRectF& icon, const std::vector<ScreenArea>& screens);

@@ -30,7 +30,7 @@ class Symbols : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString font READ font CONSTANT)
-public:
+  public:
     using QObject::QObject;
     QString font() const { return QString::fromLatin1(symbolFont); }
     // The glyph as text, or an empty text (and a warning) for an unknown name.

@@ -13,7 +13,9 @@ QColor rgb(int r, int g, int b, qreal alpha = 1.0) {
 
 } // namespace
 
-bool darkWindowColour(const QColor& window) { return window.lightnessF() < 0.5; }
+bool darkWindowColour(const QColor& window) {
+    return window.lightnessF() < 0.5;
+}
 
 Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
     Palette p;
@@ -44,8 +46,8 @@ Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
     p.accent = accent.isValid() ? accent : rgb(0, 122, 255);
     // The desktop's window colour when it is of this appearance, else a plain one that is.
     p.window = desktopWindow.isValid() && darkWindowColour(desktopWindow) == dark ? desktopWindow
-               : dark                                                           ? rgb(40, 40, 42)
-                                                                                : rgb(236, 236, 236);
+               : dark                                                             ? rgb(40, 40, 42)
+                                                                                  : rgb(236, 236, 236);
     p.window.setAlphaF(1.0f);
     p.material = p.window;
     p.material.setAlphaF(0.97f);
@@ -54,24 +56,33 @@ Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
 
 QColor Palette::forShield(Shield shield) const {
     switch (shield) {
-    case Shield::covered: return green;
-    case Shield::checking: return yellow;
-    case Shield::lockingSoon: return orange;
-    case Shield::notProtected: return red;
-    case Shield::off: break;
+    case Shield::covered:
+        return green;
+    case Shield::checking:
+        return yellow;
+    case Shield::lockingSoon:
+        return orange;
+    case Shield::notProtected:
+        return red;
+    case Shield::off:
+        break;
     }
     return grey;
 }
 
 QColor Palette::forStatus(DeviceStatus::Case status) const {
     switch (status) {
-    case DeviceStatus::leaving: return orange;
+    case DeviceStatus::leaving:
+        return orange;
     case DeviceStatus::measuring:
-    case DeviceStatus::nearby: return green;
+    case DeviceStatus::nearby:
+        return green;
     case DeviceStatus::away:
-    case DeviceStatus::notFound: return grey;
+    case DeviceStatus::notFound:
+        return grey;
     case DeviceStatus::paused:
-    case DeviceStatus::off: break;
+    case DeviceStatus::off:
+        break;
     }
     return secondary;
 }
@@ -79,7 +90,7 @@ QColor Palette::forStatus(DeviceStatus::Case status) const {
 Theme::Theme(QObject* parent) : QObject(parent), palette_(Palette::forAppearance(false, {}, {})) {}
 
 Theme& Theme::shared() {
-    static Theme theme;
+    static Theme theme(nullptr);
     return theme;
 }
 

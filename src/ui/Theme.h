@@ -50,8 +50,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
     Q_PROPERTY(QColor window READ window NOTIFY changed)
     Q_PROPERTY(QColor material READ material NOTIFY changed)
-public:
-    explicit Theme(QObject* parent = nullptr);
+  public:
+    // No default argument: QML would then make its own instance instead of asking `create` for the shared
+    // one.
+    explicit Theme(QObject* parent);
 
     // The program's one theme; QML gets the same object.
     static Theme& shared();
@@ -76,10 +78,10 @@ public:
     // A colour at an opacity (0 to 1), for the many "X at N %" fills of the views.
     Q_INVOKABLE QColor alpha(const QColor& colour, qreal opacity) const;
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     Palette palette_;
 };
 

@@ -1,6 +1,5 @@
 // The varnel program end to end: BlueZ and logind stand-ins on a private system bus, a stored settings
 // record with one watched phone, and the phone walking away.
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,39 +12,42 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "model/RecordsJson.h"
-#include "model/SettingsStore.h"
-#include "services/linux/FilePreferences.h"
+#include "support/DeskPhone.h"
 #include "support/MockBus.h"
 #include "support/TempDir.h"
 
 namespace varnel::test {
 namespace {
 
-const QString bluez = QStringLiteral("org.bluez");
 const QString login1 = QStringLiteral("org.freedesktop.login1");
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c1");
 
 std::vector<std::string> lines(const std::filesystem::path& file) {
     std::vector<std::string> out;
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 // A process environment whose files all live in `home`, with no D-Bus services at all, started by hand.
 QProcessEnvironment withoutServices(const TempDir& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString noBus = QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string());
+    const QString noBus =
+        QStringLiteral("unix:path=") + QString::fromStdString((home.path() / "no-bus").string());
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noBus);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString((home.path() / "config").string()));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                       QString::fromStdString((home.path() / "state").string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                       QString::fromStdString((home.path() / "run").string()));
     environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
     return environment;
 }
@@ -53,44 +55,23 @@ QProcessEnvironment withoutServices(const TempDir& home) {
 TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     MockBus bus;
     ASSERT_TRUE(bus.ok()) << "no private dbus-daemon";
-    ASSERT_TRUE(bus.start(bluez, QStringLiteral("bluez.py")));
-    ASSERT_TRUE(bus.start(login1, QStringLiteral("logind")));
-    auto bluezMock = [&](const QString& method, const QVariantList& args) {
-        return bus.mock(bluez, QStringLiteral("/"), method, args, QStringLiteral("org.bluez.Mock"));
-    };
-    bluezMock(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("desk")});
-    const QString phone = bluezMock(QStringLiteral("AddLEDevice"),
-                                    {QStringLiteral("hci0"), QStringLiteral("AA:BB:CC:DD:EE:01"), QStringLiteral("Work iPhone")})
-                              .arguments().value(0).toString();
-    ASSERT_FALSE(phone.isEmpty());
-    bus.mock(login1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("AddSession"),
-             {QStringLiteral("c1"), QStringLiteral("seat0"), quint32(::getuid()), QStringLiteral("user"), true});
-
-    // The settings as a previous run stored them: the phone (its identifier derives from its address)
-    // watched at one location of -70 dBm and 5 s.
+    DeskPhone phone(bus);
+    ASSERT_TRUE(phone.ok());
+    // The settings as a previous run stored them: the phone watched at -70 dBm and 5 s.
     TempDir home;
-    Settings settings;
-    settings.devices = {TrackedDevice{*Uuid::parse("23F9AC43-4B3A-5E09-A77C-D30F73D3E60F"), "Work iPhone",
-                                      DeviceKind::phone}};
-    LockMode desk;
-    desk.name = "Desk";
-    desk.threshold = -70;
-    desk.delay = 5;
-    desk.builtIn = true;
-    settings.modes = {desk};
-    settings.selectedMode = desk.id;
-    settings.locationsVersion = 2;
-    ASSERT_TRUE(linux_platform::FilePreferences(home.path() / "config")
-                    .write(appDomain, Settings::key, encodeSettings(settings)));
+    ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 5));
     const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
 
     QProcess varnel;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address()); // no user manager there
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((home.path() / "state").string()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home.path() / "run").string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString((home.path() / "config").string()));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                       QString::fromStdString((home.path() / "state").string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                       QString::fromStdString((home.path() / "run").string()));
     environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
     environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
     varnel.setProcessEnvironment(environment);
@@ -106,8 +87,7 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
         if (!contains(log, "Scanning on")) return;
         if (!sinceConnected.isValid() && contains(log, "Connected Work iPhone")) sinceConnected.start();
         const short rssi = sinceConnected.isValid() && sinceConnected.elapsed() > 6000 ? -95 : -55;
-        bluezMock(QStringLiteral("Advertise"), {phone, QVariant::fromValue(rssi), QVariant::fromValue(ushort(0x004C)),
-                                                QByteArray("\x10\x05", 2)});
+        phone.advertise(rssi);
     });
     advertiser.start(500);
 
@@ -124,11 +104,13 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
 
     const auto log = lines(logFile);
     std::string all;
-    for (const auto& l : log) all += l + "\n";
+    for (const auto& l : log)
+        all += l + "\n";
     ASSERT_TRUE(locked) << all;
     ASSERT_FALSE(atLock.empty());
     EXPECT_NE(atLock.back().find("LOCK: Work iPhone away 5 s (location Desk)"), std::string::npos) << all;
-    EXPECT_TRUE(contains(log, "Link RSSI unavailable: ")) << "without a controller, readings come from advertisements";
+    EXPECT_TRUE(contains(log, "Link RSSI unavailable: "))
+        << "without a controller, readings come from advertisements";
     EXPECT_TRUE(ended);
     EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(varnel.exitCode(), 0);
@@ -140,7 +122,7 @@ TEST(VarnelProgramTest, CommandLine) {
         int exitCode;
     };
     const Case cases[] = {
-        {{QStringLiteral("--snapshot")}, 2},                         // no folder
+        {{QStringLiteral("--snapshot")}, 2},                           // no folder
         {{QStringLiteral("--takeover"), QStringLiteral("--nope")}, 2}, // unknown
         // Screenshot mode stores nothing, logs nothing, and ends by itself.
         {{QStringLiteral("--snapshot"), QStringLiteral("shots")}, 0},
@@ -148,6 +130,9 @@ TEST(VarnelProgramTest, CommandLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         TempDir home;
+        // A session always has its runtime folder; the toolkit would make one otherwise.
+        std::filesystem::create_directories(home.path() / "run");
+        const auto before = home.tree();
         QProcess varnel;
         varnel.setProcessEnvironment(withoutServices(home));
         varnel.setStandardErrorFile(QProcess::nullDevice());
@@ -155,7 +140,7 @@ TEST(VarnelProgramTest, CommandLine) {
         ASSERT_TRUE(varnel.waitForFinished(30000));
         EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(varnel.exitCode(), c.exitCode);
-        EXPECT_TRUE(home.tree().empty()) << "nothing written";
+        EXPECT_EQ(home.tree(), before) << "nothing written";
     }
 }
 

@@ -12,12 +12,42 @@ namespace {
 
 TEST(SymbolsTest, EveryNameTheViewsUseHasAGlyphOfTheFont) {
     const char* used[] = {
-        "key.radiowaves.forward.fill", "key.radiowaves.forward", "key.fill", "key.slash", "leaf.fill", "power",
-        "checkmark", "checkmark.circle.fill", "pause.circle", "play.circle", "pause.fill", "play.fill",
-        "gearshape", "mappin.and.ellipse", "building.2.fill", "briefcase.fill", "cup.and.saucer.fill",
-        "slider.horizontal.3", "arrow.down.circle.fill", "arrow.right", "figure.walk", "figure.walk.motion",
-        "pencil", "plus.circle.fill", "xmark.circle.fill", "minus", "plus", "exclamationmark.triangle.fill",
-        "iphone", "applewatch", "airpods", "airtag", "ipad", "laptopcomputer", "dot.radiowaves.left.and.right",
+        "key.radiowaves.forward.fill",
+        "key.radiowaves.forward",
+        "key.fill",
+        "key.slash",
+        "leaf.fill",
+        "power",
+        "checkmark",
+        "checkmark.circle.fill",
+        "pause.circle",
+        "play.circle",
+        "pause.fill",
+        "play.fill",
+        "gearshape",
+        "mappin.and.ellipse",
+        "building.2.fill",
+        "briefcase.fill",
+        "cup.and.saucer.fill",
+        "slider.horizontal.3",
+        "arrow.down.circle.fill",
+        "arrow.right",
+        "figure.walk",
+        "figure.walk.motion",
+        "pencil",
+        "plus.circle.fill",
+        "xmark.circle.fill",
+        "minus",
+        "plus",
+        "exclamationmark.triangle.fill",
+        "iphone",
+        "applewatch",
+        "airpods",
+        "airtag",
+        "ipad",
+        "laptopcomputer",
+        "dot.radiowaves.left.and.right",
+        "chevron.down",
     };
     QFont font(QString::fromLatin1(symbolFont));
     ASSERT_TRUE(QFontDatabase::families().contains(QString::fromLatin1(symbolFont)))
@@ -29,8 +59,8 @@ TEST(SymbolsTest, EveryNameTheViewsUseHasAGlyphOfTheFont) {
         ASSERT_TRUE(glyph.has_value());
         EXPECT_TRUE(raw.supportsCharacter(QChar(*glyph)));
     }
-    for (auto kind : {DeviceKind::phone, DeviceKind::watch, DeviceKind::airpods, DeviceKind::tag, DeviceKind::ipad,
-                      DeviceKind::mac, DeviceKind::other})
+    for (auto kind : {DeviceKind::phone, DeviceKind::watch, DeviceKind::airpods, DeviceKind::tag,
+                      DeviceKind::ipad, DeviceKind::mac, DeviceKind::other})
         EXPECT_TRUE(symbolGlyph(kindSymbol(kind)).has_value()) << kindSymbol(kind);
     EXPECT_FALSE(symbolGlyph("no.such.symbol"));
 }

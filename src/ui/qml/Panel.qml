@@ -1,12 +1,94 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Varnel
 
-// The panel's root: filled in by the panel's own views.
+// The tray panel: the protection state, an update notice, a live card per watched device, the add-device
+// section, the current location's settings and a footer.
 Rectangle {
     id: root
-    required property var model
+    required property PanelModel model
+
     width: 320
-    implicitHeight: 120
+    implicitHeight: column.implicitHeight + 28
     height: implicitHeight
     color: Theme.material
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 14
+        spacing: 12
+
+        HeaderRow {
+            Layout.fillWidth: true
+            panel: root.model
+        }
+
+        UpdateBanner {
+            Layout.fillWidth: true
+            notice: root.model.updateBanner
+        }
+
+        Repeater {
+            model: root.model.cards
+            delegate: SignalCard {
+                Layout.fillWidth: true
+            }
+        }
+
+        // The add-device section's own view, or a placeholder until there is one. It is given the
+        // panel's model as its `panel` property.
+        Loader {
+            id: addDevice
+            objectName: "addDeviceSection"
+            Layout.fillWidth: true
+            active: root.model.canAddDevice
+            visible: active
+            Component.onCompleted: setSource(root.model.addDeviceSource, {"panel": root.model})
+            Connections {
+                target: root.model
+                function onAddDeviceSourceChanged() {
+                    addDevice.setSource(root.model.addDeviceSource, {"panel": root.model});
+                }
+            }
+        }
+
+        LocationBlock {
+            Layout.fillWidth: true
+            panel: root.model
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Theme.alpha(Theme.primary, 0.1)
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            PauseMenuButton {
+                pause: root.model.pauseMenu
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                id: settings
+                objectName: "settingsButton"
+                padding: 2
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.text: root.model.settingsHelp
+                ToolTip.delay: 600
+                background: Item {}
+                contentItem: SymbolText {
+                    symbol: root.model.settingsSymbol
+                    font.pixelSize: 13
+                    color: Theme.secondary
+                }
+                onClicked: root.model.openSettings()
+            }
+        }
+    }
 }

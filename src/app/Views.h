@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QRectF>
+
+#include "engine/Core.h"
+#include "services/linux/AppService.h"
+#include "services/linux/DesktopNotifications.h"
+#include "services/linux/PortalAppearance.h"
+#include "ui/EngineBridge.h"
+#include "ui/PanelHooks.h"
+#include "ui/PanelWindow.h"
+#include "ui/TrayIcon.h"
+#include "ui/WelcomeBack.h"
+#include "ui/models/PanelModel.h"
+
+namespace varnel::app {
+
+// The program's views over the engine: the status icon, the panel it opens, the appearance both draw in,
+// and the session-bus interface through which a copy started later opens the panel.
+class Views {
+  public:
+    // `hooks` open the windows that are not part of the panel; the menu's "Settings…" uses the same hook.
+    Views(Core& core, ui::PanelHooks hooks, QDBusConnection sessionBus);
+    ~Views();
+    Views(const Views&) = delete;
+    Views& operator=(const Views&) = delete;
+
+    // Another copy asked for the panel: at the icon when there is a tray, else as a window of its own.
+    void openPanel();
+    // After an unlock that ended our own lock: the "Welcome back" bubble at the icon.
+    void showWelcomeBack();
+    // The icon's frame when the tray tells it (XEmbed), else nothing: where windows that open by themselves
+    // (not at a click) point at.
+    std::optional<QRectF> iconFrame() const;
+
+  private:
+    void followAppearance();
+
+    Core& core_;
+    ui::PanelHooks hooks_;
+    ui::EngineBridge bridge_;
+    ui::PanelModel model_;
+    ui::PanelWindow panel_;
+    ui::TrayIcon tray_;
+    ui::WelcomeBack welcome_;
+    linux_platform::PortalAppearance appearance_;
+    linux_platform::DesktopNotifications notifications_;
+    linux_platform::AppService service_;
+};
+
+} // namespace varnel::app

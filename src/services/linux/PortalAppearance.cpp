@@ -1,0 +1,83 @@
+#include "services/linux/PortalAppearance.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include "services/linux/DBusCall.h"
+
+namespace varnel::linux_platform {
+namespace {
+
+const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString colourScheme = QStringLiteral("color-scheme");
+
+} // namespace
+
+std::optional<bool> colourSchemeDark(const QVariant& value) {
+    QVariant inner = value;
+    // Read answers a variant that older portals wrap once more; a few levels are plenty.
+    for (int level = 0; level < 4 && inner.metaType() == QMetaType::fromType<QDBusVariant>(); ++level)
+        inner = inner.value<QDBusVariant>().variant();
+    const QMetaType type = inner.metaType();
+    if (type != QMetaType::fromType<uint>() && type != QMetaType::fromType<int>()) return std::nullopt;
+    switch (inner.toLongLong()) {
+    case 1:
+        return true;
+    case 2:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+PortalAppearance::PortalAppearance(QDBusConnection bus, std::function<void()> changed)
+    : bus_(bus), changed_(std::move(changed)),
+      watcher_(portal, bus_, QDBusServiceWatcher::WatchForOwnerChange),
+      signal_(bus_, portal, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+              [this](const QDBusMessage& m) {
+                  if (m.signature() != QLatin1String("ssv")) return;
+                  const QVariantList args = m.arguments();
+                  if (args.at(0).toString() != appearance || args.at(1).toString() != colourScheme) return;
+                  // A change is the newest word, also over a read still on its way.
+                  ++generation_;
+                  settled_ = true;
+                  set(colourSchemeDark(args.at(2)));
+              }) {
+    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                ++generation_;
+                if (newOwner.isEmpty())
+                    set(std::nullopt);
+                else
+                    read();
+            });
+    read();
+}
+
+PortalAppearance::~PortalAppearance() = default;
+
+void PortalAppearance::read() {
+    const std::uint64_t generation = ++generation_;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portal, portalPath, settingsInterface, QStringLiteral("Read"));
+    call << appearance << colourScheme;
+    callAsync(bus_, call, this, [this, generation](const QDBusMessage& reply) {
+        if (generation != generation_) return;
+        settled_ = true;
+        if (isError(reply) || reply.signature() != QLatin1String("v"))
+            set(std::nullopt);
+        else
+            set(colourSchemeDark(reply.arguments().at(0)));
+    });
+}
+
+void PortalAppearance::set(std::optional<bool> dark) {
+    if (dark == dark_) return;
+    dark_ = dark;
+    if (changed_) changed_();
+}
+
+} // namespace varnel::linux_platform

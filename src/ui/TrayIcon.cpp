@@ -1,0 +1,110 @@
+#include "ui/TrayIcon.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+
+#include "ui/EngineBridge.h"
+#include "ui/PanelWindow.h"
+#include "ui/Symbols.h"
+
+namespace varnel::ui {
+
+QColor trayColour(const StatusImage& image, const Palette& palette) {
+    if (image.colour) return *image.colour;
+    QColor foreground = palette.primary;
+    foreground.setAlphaF(1.0f);
+    return foreground;
+}
+
+QIcon trayImage(const QString& symbol, const QColor& colour) {
+    const auto glyph = symbolGlyph(symbol.toStdString());
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        if (glyph) {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            QFont font(QString::fromLatin1(symbolFont));
+            font.setPixelSize(size);
+            painter.setFont(font);
+            painter.setPen(colour);
+            painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(*glyph)));
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+std::optional<QRectF> clickFrame(const QRect& iconGeometry, std::optional<QPoint> pointer) {
+    if (iconGeometry.isValid() && !iconGeometry.isEmpty()) return QRectF(iconGeometry);
+    if (pointer) return QRectF(QPointF(*pointer), QSizeF(0, 0));
+    return std::nullopt;
+}
+
+TrayIcon::TrayIcon(EngineBridge& bridge, PanelWindow& panel, std::function<void()> openSettings,
+                   QObject* parent)
+    : QObject(parent), bridge_(bridge), panel_(panel), openSettings_(std::move(openSettings)) {
+    protection_ = menu_.addAction(QString(), this, [this] { toggleProtection(); });
+    menu_.addAction(QStringLiteral("Open Panel"), this, [this] { panel_.open(frame()); });
+    menu_.addAction(QStringLiteral("Settings\u2026"), this, [this] {
+        if (openSettings_) openSettings_();
+    });
+    icon_.setContextMenu(&menu_);
+    // A right click shows the menu by itself (the tray host draws it, or Qt does for an XEmbed tray);
+    // a double click is the second half of a click already handled.
+    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            click(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+    });
+    connect(&bridge_, &EngineBridge::changed, this, &TrayIcon::refresh);
+    connect(&Theme::shared(), &Theme::changed, this, &TrayIcon::refresh);
+    refresh();
+}
+
+TrayIcon::~TrayIcon() {
+    icon_.setContextMenu(nullptr);
+}
+
+void TrayIcon::show() {
+    icon_.show();
+}
+
+void TrayIcon::click(bool control) {
+    if (control) return toggleProtection();
+    panel_.toggle(frame());
+}
+
+std::optional<QRectF> TrayIcon::frame() const {
+    std::optional<QPoint> pointer;
+    if (QGuiApplication::primaryScreen()) pointer = QCursor::pos();
+    return clickFrame(icon_.geometry(), pointer);
+}
+
+void TrayIcon::toggleProtection() {
+    Core& core = bridge_.core();
+    core.setEnabled(!core.settings().enabled);
+}
+
+void TrayIcon::refresh() {
+    const Core& core = bridge_.core();
+    // A new image costs the tray host a redraw (and a D-Bus signal): only when it looks different.
+    const Palette& palette = Theme::shared().palette();
+    const StatusImage image = statusImage(core.shield(), palette);
+    const QColor colour = trayColour(image, palette);
+    if (image.symbol != symbol_ || colour != colour_) {
+        icon_.setIcon(trayImage(image.symbol, colour));
+        symbol_ = image.symbol;
+        colour_ = colour;
+    }
+    const QString tip = QStringLiteral("Varnel: ") + QString::fromStdString(core.statusLine());
+    if (tip != icon_.toolTip()) icon_.setToolTip(tip);
+    const QString toggle = core.settings().enabled ? QStringLiteral("Turn Protection Off")
+                                                   : QStringLiteral("Turn Protection On");
+    if (toggle != protection_->text()) protection_->setText(toggle);
+}
+
+} // namespace varnel::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include <QSizeF>
+#include <QString>
+
+namespace varnel::ui {
+
+// One plotted sample: x from 0 to window - 1 (newest at the right), the signal in dBm.
+struct ChartPoint {
+    int x = 0;
+    int dbm = 0;
+    bool operator==(const ChartPoint&) const = default;
+};
+
+// The last `window` samples of a history (oldest first), drawn right-aligned so the newest sample is at
+// x = window - 1; missing samples are left out and the line joins their neighbours.
+std::vector<ChartPoint> chartPoints(const std::deque<std::optional<int>>& history, int window);
+
+// A chart of `size` whose x runs 0 ... window - 1 and y -100 ... -35 dBm; values outside are drawn at the
+// edge, the scale never changes.
+class ChartScale {
+  public:
+    static constexpr int lowestDbm = -100, highestDbm = -35;
+
+    ChartScale(int window, QSizeF size) : window_(window), size_(size) {}
+
+    double x(int position) const;
+    double y(int dbm) const;
+
+    // SVG path data: the line through the points, the area under it down to -100 dBm, and a horizontal
+    // rule across the chart. Empty for fewer than two points (one sample draws nothing, as in a line).
+    QString line(const std::vector<ChartPoint>& points) const;
+    QString area(const std::vector<ChartPoint>& points) const;
+    QString rule(int dbm) const;
+
+  private:
+    int window_;
+    QSizeF size_;
+};
+
+} // namespace varnel::ui

@@ -1,0 +1,68 @@
+#include "ui/models/MenuItemsModel.h"
+
+#include <QTimer>
+
+namespace varnel::ui {
+
+MenuItemsModel::MenuItemsModel(Source source, QObject* parent)
+    : QAbstractListModel(parent), source_(std::move(source)), rows_(int(source_().size())) {}
+
+int MenuItemsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant MenuItemsModel::data(const QModelIndex& index, int role) const {
+    const std::vector<MenuEntry> all = entries();
+    if (!index.isValid() || index.row() >= int(all.size())) return {};
+    const MenuEntry& entry = all[std::size_t(index.row())];
+    switch (role) {
+    case KeyRole:
+        return entry.key;
+    case LabelRole:
+        return entry.label;
+    case SymbolRole:
+        return entry.symbol;
+    case AvailableRole:
+        return entry.enabled && !entry.separator;
+    case DestructiveRole:
+        return entry.destructive;
+    case SeparatorRole:
+        return entry.separator;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MenuItemsModel::roleNames() const {
+    return {{KeyRole, "key"},
+            {LabelRole, "label"},
+            {SymbolRole, "symbol"},
+            {AvailableRole, "available"},
+            {DestructiveRole, "destructive"},
+            {SeparatorRole, "separator"}};
+}
+
+void MenuItemsModel::refresh() {
+    const int now = int(entries().size());
+    if (now > rows_) {
+        beginInsertRows({}, rows_, now - 1);
+        rows_ = now;
+        endInsertRows();
+    } else if (now < rows_) {
+        beginRemoveRows({}, now, rows_ - 1);
+        rows_ = now;
+        endRemoveRows();
+    }
+    if (rows_ > 0) emit dataChanged(index(0), index(rows_ - 1));
+}
+
+void MenuItemsModel::trigger(int row) {
+    // The action chosen is the one on screen now; it runs against the engine as it is then.
+    std::vector<MenuEntry> all = entries();
+    if (row < 0 || row >= int(all.size())) return;
+    MenuEntry entry = std::move(all[std::size_t(row)]);
+    if (!entry.enabled || entry.separator || !entry.action) return;
+    QTimer::singleShot(0, this, std::move(entry.action));
+}
+
+} // namespace varnel::ui

@@ -1,0 +1,73 @@
+#include "ui/models/PanelModel.h"
+
+#include "ui/Theme.h"
+
+namespace varnel::ui {
+
+PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
+    : QObject(parent), bridge_(bridge), hooks_(std::move(hooks)),
+      header_(new HeaderModel(bridge.core(), this)), powerButton_(new PowerButtonModel(bridge.core(), this)),
+      lowPowerButton_(new LowPowerButtonModel(bridge.core(), this)),
+      updateBanner_(new UpdateBannerModel(bridge.core(), hooks_.checkForUpdates, this)),
+      cards_(new SignalCardListModel(bridge.core(), this)),
+      locationMenu_(new LocationMenuModel(bridge.core(), this)),
+      rangeStepper_(new RangeStepperModel(bridge.core(), this)),
+      delayStepper_(new DelayStepperModel(bridge.core(), this)),
+      pauseMenu_(new PauseMenuModel(bridge.core(), this)) {
+    connect(&bridge_, &EngineBridge::changed, this, [this] {
+        if (active_) refresh();
+    });
+    // Colours follow the appearance.
+    connect(&Theme::shared(), &Theme::changed, this, [this] {
+        if (active_) refresh();
+    });
+}
+
+void PanelModel::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    // What changed while the panel was hidden, all at once.
+    if (active_) refresh();
+    emit activeChanged();
+}
+
+QUrl PanelModel::addDeviceSource() const {
+    return addDeviceSource_.isEmpty()
+               ? QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/AddDevicePlaceholder.qml"))
+               : addDeviceSource_;
+}
+
+void PanelModel::setAddDeviceSource(const QUrl& source) {
+    if (source == addDeviceSource_) return;
+    addDeviceSource_ = source;
+    emit addDeviceSourceChanged();
+}
+
+void PanelModel::setAdding(bool adding) {
+    if (adding == adding_) return;
+    adding_ = adding;
+    emit addingChanged();
+}
+
+void PanelModel::openLearnWindow() {
+    if (hooks_.openLearnWindow) hooks_.openLearnWindow();
+}
+
+void PanelModel::openSettings() {
+    if (hooks_.openSettings) hooks_.openSettings();
+}
+
+void PanelModel::refresh() {
+    header_->refresh();
+    powerButton_->refresh();
+    lowPowerButton_->refresh();
+    updateBanner_->refresh();
+    cards_->refresh();
+    locationMenu_->refresh();
+    rangeStepper_->refresh();
+    delayStepper_->refresh();
+    pauseMenu_->refresh();
+    emit changed();
+}
+
+} // namespace varnel::ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "engine/Core.h"
+
+namespace varnel::ui {
+
+// The round button that switches protection on and off.
+class PowerButtonModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel's model")
+    Q_PROPERTY(QString symbol READ symbol CONSTANT)
+    Q_PROPERTY(bool on READ on NOTIFY changed)
+    Q_PROPERTY(QString help READ help NOTIFY changed)
+    Q_PROPERTY(QColor symbolColor READ symbolColor NOTIFY changed)
+    Q_PROPERTY(QColor fillColor READ fillColor NOTIFY changed)
+  public:
+    explicit PowerButtonModel(Core& core, QObject* parent = nullptr) : QObject(parent), core_(core) {}
+
+    QString symbol() const { return QStringLiteral("power"); }
+    bool on() const { return core_.settings().enabled; }
+    QString help() const;
+    QColor symbolColor() const;
+    QColor fillColor() const;
+
+    Q_INVOKABLE void toggle();
+    void refresh() { emit changed(); }
+
+  signals:
+    void changed();
+
+  private:
+    Core& core_;
+};
+
+} // namespace varnel::ui

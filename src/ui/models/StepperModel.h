@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "engine/Core.h"
+
+namespace varnel::ui {
+
+// A value of the current location between a minus and a plus button; each step is one engine command.
+class StepperModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel's model")
+    Q_PROPERTY(QString heading READ heading CONSTANT)
+    Q_PROPERTY(QString value READ value NOTIFY changed)
+    Q_PROPERTY(QString minusHelp READ minusHelp CONSTANT)
+    Q_PROPERTY(QString plusHelp READ plusHelp CONSTANT)
+  public:
+    explicit StepperModel(Core& core, QObject* parent = nullptr) : QObject(parent), core_(core) {}
+
+    virtual QString heading() const = 0;
+    virtual QString value() const = 0;
+    virtual QString minusHelp() const = 0;
+    virtual QString plusHelp() const = 0;
+    Q_INVOKABLE virtual void minus() = 0;
+    Q_INVOKABLE virtual void plus() = 0;
+
+    void refresh() { emit changed(); }
+
+  signals:
+    void changed();
+
+  protected:
+    Core& core_;
+};
+
+// The current location's lock range, one dBm a step between -95 and -45 dBm.
+class RangeStepperModel : public StepperModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel's model")
+    Q_PROPERTY(bool learned READ learned NOTIFY changed)
+    Q_PROPERTY(QString learnedText READ learnedText CONSTANT)
+  public:
+    using StepperModel::StepperModel;
+
+    QString heading() const override { return QStringLiteral("Lock range"); }
+    QString value() const override;
+    QString minusHelp() const override {
+        return QStringLiteral("Smaller range: locks closer to the computer");
+    }
+    QString plusHelp() const override {
+        return QStringLiteral("Larger range: locks farther from the computer");
+    }
+    void minus() override;
+    void plus() override;
+
+    // The range is the one learned for this location.
+    bool learned() const;
+    QString learnedText() const { return QStringLiteral("Learned"); }
+};
+
+// The current location's lock delay: one second a step up to 10 s, five above, between 2 and 60 s.
+class DelayStepperModel : public StepperModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel's model")
+  public:
+    using StepperModel::StepperModel;
+
+    QString heading() const override { return QStringLiteral("Lock after"); }
+    QString value() const override;
+    QString minusHelp() const override { return QStringLiteral("Lock sooner"); }
+    QString plusHelp() const override { return QStringLiteral("Lock later"); }
+    void minus() override;
+    void plus() override;
+};
+
+} // namespace varnel::ui

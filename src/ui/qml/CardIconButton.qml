@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Varnel
+
+// The small round button of a device card.
+Button {
+    id: control
+    required property string symbol
+    required property string help
+    property real symbolSize: 9
+    // The edit menu's face keeps its fill under the pointer.
+    property bool highlightsOnHover: true
+
+    implicitWidth: 22
+    implicitHeight: 22
+    padding: 0
+    hoverEnabled: true
+    ToolTip.visible: hovered
+    ToolTip.text: help
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        radius: width / 2
+        color: control.hovered && control.highlightsOnHover ? Theme.alpha(Theme.accent, 0.3)
+                                                            : Theme.alpha(Theme.primary, 0.10)
+    }
+    contentItem: SymbolText {
+        symbol: control.symbol
+        color: Theme.primary
+        font.pixelSize: control.symbolSize
+        font.bold: true
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Varnel
+
+// A round 26-point button showing one symbol: the header's switches.
+Button {
+    id: control
+    required property string symbol
+    required property string help
+    required property color symbolColor
+    required property color fillColor
+    property int symbolSize: 12
+
+    implicitWidth: 26
+    implicitHeight: 26
+    padding: 0
+    hoverEnabled: true
+    ToolTip.visible: hovered
+    ToolTip.text: help
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        radius: width / 2
+        color: control.fillColor
+    }
+    contentItem: SymbolText {
+        symbol: control.symbol
+        color: control.symbolColor
+        font.pixelSize: control.symbolSize
+        font.bold: true
+    }
+}

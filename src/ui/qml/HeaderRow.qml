@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Layouts
+import Varnel
+
+// The panel's first row: the protection state, and the low power and protection switches.
+RowLayout {
+    id: row
+    required property PanelModel panel
+    readonly property HeaderModel header: panel.header
+
+    spacing: 10
+
+    Rectangle {
+        implicitWidth: 30
+        implicitHeight: 30
+        radius: 15
+        color: Theme.alpha(row.header.statusColor, 0.15)
+        SymbolText {
+            anchors.centerIn: parent
+            symbol: row.header.symbol
+            color: row.header.symbolColor
+            font.pixelSize: 13
+            font.weight: Font.Medium
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 1
+        Text {
+            Layout.fillWidth: true
+            objectName: "statusTitle"
+            text: row.header.title
+            elide: Text.ElideRight
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: Theme.primary
+        }
+        Row {
+            spacing: 4
+            SymbolText {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.header.lowPower
+                symbol: row.header.lowPowerSymbol
+                font.pixelSize: 12
+                color: Theme.secondary
+            }
+            Text {
+                objectName: "statusDetail"
+                text: row.header.detail
+                font.pixelSize: 12
+                color: Theme.secondary
+            }
+        }
+    }
+
+    Row {
+        spacing: 6
+        CircleButton {
+            objectName: "lowPowerButton"
+            symbol: row.panel.lowPowerButton.symbol
+            help: row.panel.lowPowerButton.help
+            symbolColor: row.panel.lowPowerButton.symbolColor
+            fillColor: row.panel.lowPowerButton.fillColor
+            symbolSize: 11
+            onClicked: row.panel.lowPowerButton.toggle()
+        }
+        CircleButton {
+            objectName: "powerButton"
+            symbol: row.panel.powerButton.symbol
+            help: row.panel.powerButton.help
+            symbolColor: row.panel.powerButton.symbolColor
+            fillColor: row.panel.powerButton.fillColor
+            symbolSize: 12
+            onClicked: row.panel.powerButton.toggle()
+        }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Varnel
+
+// The current location's settings: which location, its lock range and delay, and learning the range.
+ColumnLayout {
+    id: block
+    required property PanelModel panel
+
+    spacing: 8
+
+    RowLayout {
+        Text {
+            Layout.fillWidth: true
+            text: block.panel.locationMenu.heading
+            font.pixelSize: 13
+            color: Theme.primary
+        }
+        LocationMenuButton {
+            location: block.panel.locationMenu
+        }
+    }
+    RowLayout {
+        spacing: 6
+        Text {
+            Layout.fillWidth: true
+            text: block.panel.rangeStepper.heading
+            font.pixelSize: 13
+            color: Theme.primary
+        }
+        LearnedTag {
+            objectName: "learnedTag"
+            visible: block.panel.rangeStepper.learned
+            text: block.panel.rangeStepper.learnedText
+        }
+        ValueStepper {
+            stepper: block.panel.rangeStepper
+            name: "range"
+        }
+    }
+    RowLayout {
+        Text {
+            Layout.fillWidth: true
+            text: block.panel.delayStepper.heading
+            font.pixelSize: 13
+            color: Theme.primary
+        }
+        ValueStepper {
+            stepper: block.panel.delayStepper
+            name: "delay"
+        }
+    }
+    Button {
+        id: learn
+        objectName: "learnButton"
+        Layout.fillWidth: true
+        topPadding: 6
+        bottomPadding: 6
+        background: Rectangle {
+            radius: 8
+            color: Theme.alpha(Theme.accent, 0.15)
+        }
+        contentItem: Item {
+            implicitHeight: learnLabel.implicitHeight
+            Row {
+                id: learnLabel
+                anchors.centerIn: parent
+                spacing: 5
+                SymbolText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: block.panel.learnSymbol
+                    font.pixelSize: 13
+                    color: Theme.accent
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: block.panel.learnText
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: Theme.accent
+                }
+            }
+        }
+        onClicked: block.panel.openLearnWindow()
+    }
+}

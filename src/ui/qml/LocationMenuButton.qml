@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Varnel
+
+// The current location on a capsule; a click opens the menu of all locations.
+Button {
+    id: control
+    required property LocationMenuModel location
+
+    objectName: "locationMenu"
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 4
+    bottomPadding: 4
+    hoverEnabled: true
+    ToolTip.visible: hovered && !menu.visible
+    ToolTip.text: location.help
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        radius: height / 2
+        color: Theme.alpha(Theme.accent, 0.15)
+    }
+    contentItem: Row {
+        spacing: 5
+        SymbolText {
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: control.location.symbol
+            font.pixelSize: 13
+            color: Theme.accent
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.location.title
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: Theme.accent
+        }
+        SymbolText {
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "chevron.down"
+            font.pixelSize: 12
+            color: Theme.accent
+        }
+    }
+    onClicked: menu.popup(control, control.width - menu.width, control.height + 2)
+
+    ModelMenu {
+        id: menu
+        entries: control.location.items
+    }
+}

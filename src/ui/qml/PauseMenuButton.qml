@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Varnel
+
+// "Pause" or "Resume" in the footer; a click opens the menu of pauses, or of resuming.
+Button {
+    id: control
+    required property PauseMenuModel pause
+
+    objectName: "pauseMenu"
+    padding: 2
+    hoverEnabled: true
+
+    background: Item {}
+    contentItem: Row {
+        spacing: 4
+        SymbolText {
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: control.pause.symbol
+            font.pixelSize: 12
+            color: Theme.primary
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.pause.title
+            font.pixelSize: 12
+            color: Theme.primary
+        }
+        SymbolText {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.pause.showIndicator
+            symbol: "chevron.down"
+            font.pixelSize: 12
+            color: Theme.secondary
+        }
+    }
+    // The footer is the panel's last row: the menu opens above it.
+    onClicked: menu.popup(control, 0, -menu.implicitHeight - 2)
+
+    ModelMenu {
+        id: menu
+        entries: control.pause.items
+    }
+}

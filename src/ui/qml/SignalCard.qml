@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Varnel
+
+// One watched device: what it is doing, its signal now, and the last three minutes of it.
+Rectangle {
+    id: cardView
+    required property SignalCardModel card
+    required property int index
+
+    objectName: "card_" + index
+    implicitHeight: content.implicitHeight + 20
+    radius: 10
+    color: Theme.alpha(Theme.primary, 0.05)
+
+    // The whole card opens its context menu.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: contextMenu.popup()
+    }
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 6
+
+        RowLayout {
+            spacing: 6
+            SymbolText {
+                symbol: cardView.card.kindSymbol
+                font.pixelSize: 11
+                color: cardView.card.color
+            }
+            Text {
+                Layout.fillWidth: true
+                text: cardView.card.label
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Theme.primary
+            }
+            Text {
+                text: cardView.card.statusText
+                font.pixelSize: 11
+                color: Theme.secondary
+            }
+            Text {
+                text: cardView.card.signalText
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: Theme.primary
+            }
+            CardIconButton {
+                objectName: "cardPause_" + cardView.index
+                symbol: cardView.card.pauseSymbol
+                help: cardView.card.pauseHelp
+                onClicked: cardView.card.togglePause()
+            }
+            CardIconButton {
+                id: editButton
+                objectName: "cardEdit_" + cardView.index
+                symbol: cardView.card.editSymbol
+                help: cardView.card.editHelp
+                symbolSize: 10
+                highlightsOnHover: false
+                onClicked: editMenu.popup(editButton, editButton.width - editMenu.width, editButton.height + 2)
+            }
+        }
+
+        SignalChart {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 42
+            card: cardView.card
+        }
+    }
+
+    ModelMenu {
+        id: editMenu
+        entries: cardView.card.editMenu
+        nameSuffix: "_" + cardView.index
+    }
+    ModelMenu {
+        id: contextMenu
+        entries: cardView.card.contextMenu
+        nameSuffix: "_context_" + cardView.index
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Varnel
+
+// The notice of a pending update; the whole rectangle starts the update check.
+Button {
+    id: banner
+    required property UpdateBannerModel notice
+
+    objectName: "updateBanner"
+    visible: notice.shown
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 8
+    bottomPadding: 8
+
+    background: Rectangle {
+        radius: 10
+        color: Theme.accent
+    }
+    contentItem: RowLayout {
+        spacing: 8
+        SymbolText {
+            symbol: banner.notice.symbol
+            font.pixelSize: 15
+            color: "white"
+        }
+        Text {
+            Layout.fillWidth: true
+            text: banner.notice.text
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: "white"
+        }
+        Rectangle {
+            implicitWidth: action.implicitWidth + 20
+            implicitHeight: action.implicitHeight + 6
+            radius: height / 2
+            color: Qt.rgba(1, 1, 1, 0.25)
+            Text {
+                id: action
+                anchors.centerIn: parent
+                text: banner.notice.actionText
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: "white"
+            }
+        }
+    }
+    onClicked: banner.notice.check()
+}

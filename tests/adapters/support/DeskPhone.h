@@ -1,0 +1,35 @@
+// The world the program tests run in: a BlueZ stand-in with one adapter and the user's phone, a logind
+// stand-in with the user's session "c1", and settings in which a previous run watched that phone.
+#pragma once
+
+#include <filesystem>
+
+#include <QString>
+
+#include "support/MockBus.h"
+
+namespace varnel::test {
+
+class DeskPhone {
+  public:
+    // Starts both stand-ins on `system`; ok() tells whether they came up with the phone in them.
+    explicit DeskPhone(MockBus& system);
+
+    bool ok() const { return !path_.isEmpty(); }
+    // The phone's object path in the BlueZ stand-in.
+    const QString& path() const { return path_; }
+    // One advertisement of the phone, heard at `rssi`.
+    void advertise(short rssi);
+
+    // Stores settings under `configHome` that watch the phone (its identifier derives from its address) at
+    // one location, "Desk", of `threshold` dBm and `delay` seconds. False when they could not be written.
+    static bool storeWatched(const std::filesystem::path& configHome, int threshold, int delay);
+
+  private:
+    QDBusMessage bluez(const QString& method, const QVariantList& args);
+
+    MockBus& system_;
+    QString path_;
+};
+
+} // namespace varnel::test

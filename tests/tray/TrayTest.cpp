@@ -1,0 +1,285 @@
+// The status icon in a real tray host on a virtual display: it shows, its clicks and its menu work, it
+// follows a stand-in phone, and without a tray the program says how to reach its panel.
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QDBusArgument>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "Desktop.h"
+#include "support/DeskPhone.h"
+
+namespace varnel::test {
+namespace {
+
+// Clicks, windows and tray hosts take their time on a loaded machine, more so under the sanitizers.
+constexpr int limitMs = 60000;
+
+// The icon's colours on the host's light panel, as the light appearance draws them.
+bool templateColour(QColor c) {
+    return std::max({c.red(), c.green(), c.blue()}) < 70;
+}
+bool near(QColor c, int r, int g, int b) {
+    return std::abs(c.red() - r) <= 30 && std::abs(c.green() - g) <= 30 && std::abs(c.blue() - b) <= 30;
+}
+bool green(QColor c) {
+    return near(c, 13, 128, 46);
+}
+bool orange(QColor c) {
+    return near(c, 199, 92, 0);
+}
+
+// Where the tray panel along the top shows pixels of a colour: their bounding box.
+std::optional<QRect> inPanel(const QImage& shot, const std::function<bool(QColor)>& is) {
+    QRect box;
+    for (int y = 0; y < std::min(shot.height(), Desktop::panelHeight); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (is(shot.pixelColor(x, y))) box = box.united(QRect(x, y, 1, 1));
+    if (box.isEmpty()) return std::nullopt;
+    return box;
+}
+
+// The program on the desktop, with its own settings and log in `home` and the system bus at `systemBus`
+// (none: a bus that is not there).
+class Program {
+  public:
+    Program(Desktop& desktop, const TempDir& home, const QString& systemBus = {}) : home_(home) {
+        environment_ = desktop.environment();
+        environment_.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                            systemBus.isEmpty()
+                                ? QStringLiteral("unix:path=") +
+                                      QString::fromStdString((home.path() / "no-bus").string())
+                                : systemBus);
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                            QString::fromStdString((home.path() / "config").string()));
+        environment_.insert(QStringLiteral("XDG_STATE_HOME"),
+                            QString::fromStdString((home.path() / "state").string()));
+        environment_.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
+        environment_.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment_.remove(QStringLiteral("XPC_SERVICE_NAME"));
+        first_ = start();
+    }
+    ~Program() { stop(); }
+
+    // Another copy, started by hand with the same environment.
+    std::unique_ptr<QProcess> start() {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment_);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QStringLiteral(VARNEL_PROGRAM), {});
+        process->waitForStarted(10000);
+        return process;
+    }
+    // Ends the first copy; whether it ended by itself, cleanly.
+    bool stop() {
+        if (!first_ || first_->state() == QProcess::NotRunning) return ended_;
+        first_->terminate();
+        ended_ = first_->waitForFinished(limitMs);
+        if (!ended_) {
+            first_->kill();
+            first_->waitForFinished();
+        }
+        ended_ = ended_ && first_->exitStatus() == QProcess::NormalExit && first_->exitCode() == 0;
+        return ended_;
+    }
+
+    std::string log() const {
+        std::ifstream in(home_.path() / "state" / "varnel" / "Varnel.log");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    int count(const std::string& text) const {
+        const std::string all = log();
+        int n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+  private:
+    const TempDir& home_;
+    QProcessEnvironment environment_;
+    std::unique_ptr<QProcess> first_;
+    bool ended_ = false;
+};
+
+// The first visible window of that title.
+std::optional<Window> shown(Desktop& desktop, const QString& title) {
+    const auto found = desktop.windows(title);
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+TEST(TrayTest, ClicksOnTheIconOpenThePanelAndSwitchProtection) {
+    Desktop desktop(true);
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    TempDir home;
+    Program varnel(desktop, home);
+
+    // Without Bluetooth nothing is protected: the template image, dark on the host's light panel.
+    std::optional<QRect> icon;
+    ASSERT_TRUE(
+        waitFor([&] { return (icon = inPanel(desktop.screenshot(), templateColour)).has_value(); }, limitMs))
+        << "no icon in the tray\n"
+        << varnel.log();
+    const QPoint centre = icon->center();
+
+    // A left click opens the panel under the icon, centred on it inside the screen's edges; a click into
+    // another window closes it.
+    desktop.click(centre);
+    std::optional<Window> panel;
+    ASSERT_TRUE(
+        waitFor([&] { return (panel = shown(desktop, QStringLiteral("Varnel"))).has_value(); }, limitMs))
+        << "no panel";
+    EXPECT_EQ(panel->frame.width(), 320);
+    EXPECT_EQ(panel->titleBarHeight, 0) << "a panel has no title bar";
+    EXPECT_NEAR(panel->frame.x(), std::clamp(centre.x() - 160, 6, desktop.screenSize().width() - 320 - 6), 2);
+    EXPECT_GE(panel->frame.y(), Desktop::panelHeight);
+    EXPECT_LE(panel->frame.y(), Desktop::panelHeight + 10);
+    desktop.click(desktop.elsewhere());
+    ASSERT_TRUE(waitFor([&] { return !shown(desktop, QStringLiteral("Varnel")); }, limitMs))
+        << "the panel stays";
+    // A second click on the icon closes the panel again. (The program takes a click on the icon that comes
+    // right after the panel lost the focus for the click that took it, so the user pauses first.)
+    settle(500);
+    desktop.click(centre);
+    ASSERT_TRUE(waitFor([&] { return shown(desktop, QStringLiteral("Varnel")).has_value(); }, limitMs));
+    desktop.click(centre);
+    ASSERT_TRUE(waitFor([&] { return !shown(desktop, QStringLiteral("Varnel")); }, limitMs))
+        << "a click on the icon left the panel open";
+    settle(1000);
+    EXPECT_FALSE(shown(desktop, QStringLiteral("Varnel")))
+        << "the click that closed the panel opened it again";
+
+    // Control+click switches protection and leaves the panel closed.
+    desktop.click(centre, 1, true);
+    ASSERT_TRUE(waitFor([&] { return varnel.count("Protection off") == 1; }, limitMs)) << varnel.log();
+    settle(1000);
+    EXPECT_FALSE(shown(desktop, QStringLiteral("Varnel"))) << "a Control+click opened the panel";
+    desktop.click(centre, 1, true);
+    ASSERT_TRUE(waitFor([&] { return varnel.count("Protection on") == 1; }, limitMs)) << varnel.log();
+
+    // The menu's first item switches protection too.
+    desktop.click(centre, 3);
+    ASSERT_TRUE(waitFor([&] { return desktop.menuShown(); }, limitMs)) << "no menu";
+    desktop.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return varnel.count("Protection off") == 2; }, limitMs)) << varnel.log();
+    EXPECT_FALSE(shown(desktop, QStringLiteral("Varnel")));
+
+    // A copy started by hand ends at once and the running one opens its panel.
+    auto second = varnel.start();
+    ASSERT_TRUE(second->waitForFinished(limitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(
+        waitFor([&] { return (panel = shown(desktop, QStringLiteral("Varnel"))).has_value(); }, limitMs))
+        << "the running copy did not open its panel";
+    EXPECT_EQ(panel->titleBarHeight, 0);
+
+    EXPECT_TRUE(varnel.stop()) << "the program did not end cleanly";
+}
+
+TEST(TrayTest, TheIconFollowsAPhoneThatIsHeardAndWalksAway) {
+    MockBus system;
+    DeskPhone phone(system);
+    ASSERT_TRUE(phone.ok());
+    // The phone watched at -70 dBm, with a delay long enough to see the warning before the lock.
+    TempDir home;
+    ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 120));
+
+    Desktop desktop(true);
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    Program varnel(desktop, home, system.address());
+    std::optional<short> rssi; // what the phone advertises twice a second; nothing while it is silent
+    QTimer advertiser;
+    QObject::connect(&advertiser, &QTimer::timeout, [&] {
+        if (rssi) phone.advertise(*rssi);
+    });
+    advertiser.start(500);
+    auto iconShows = [&](const std::function<bool(QColor)>& colour) {
+        return waitFor([&] { return inPanel(desktop.screenshot(), colour).has_value(); }, 2 * limitMs);
+    };
+
+    // Not heard yet: a template image.
+    ASSERT_TRUE(iconShows(templateColour)) << "no icon in the tray\n" << varnel.log();
+    // Heard near: covered, green.
+    rssi = -55;
+    ASSERT_TRUE(iconShows(green)) << varnel.log();
+    // Silent for a while, not yet judged far: checking, a template image again.
+    rssi.reset();
+    ASSERT_TRUE(iconShows(templateColour)) << varnel.log();
+    EXPECT_FALSE(inPanel(desktop.screenshot(), green));
+    // Heard far away: locking soon, the orange key.
+    rssi = -95;
+    ASSERT_TRUE(iconShows(orange)) << varnel.log();
+    advertiser.stop();
+    EXPECT_EQ(varnel.count("LOCK: "), 0);
+    EXPECT_TRUE(varnel.stop()) << "the program did not end cleanly";
+}
+
+// The arguments of each call of a mock's method.
+std::vector<QVariantList> calls(MockBus& bus, const QString& service, const QString& path,
+                                const QString& method) {
+    std::vector<QVariantList> all;
+    const QDBusMessage reply = bus.mock(service, path, QStringLiteral("GetMethodCalls"), {method});
+    if (reply.type() != QDBusMessage::ReplyMessage) return all;
+    const auto arg = reply.arguments().at(0).value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        quint64 stamp = 0;
+        QVariantList args;
+        arg.beginStructure();
+        arg >> stamp >> args;
+        arg.endStructure();
+        all.push_back(args);
+    }
+    arg.endArray();
+    return all;
+}
+
+TEST(TrayTest, WithoutATrayTheProgramSaysHowToReachItsPanel) {
+    Desktop desktop(false);
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+    ASSERT_TRUE(desktop.session().start(notifications, QStringLiteral("notification_daemon")));
+    TempDir home;
+    Program varnel(desktop, home);
+
+    ASSERT_TRUE(waitFor([&] { return varnel.count("No system tray") == 1; }, limitMs)) << varnel.log();
+    std::vector<QVariantList> notified;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !(notified =
+                         calls(desktop.session(), notifications, notificationsPath, QStringLiteral("Notify")))
+                        .empty();
+        },
+        limitMs));
+    ASSERT_EQ(notified.size(), 1u);
+    ASSERT_EQ(notified.front().size(), 8);
+    EXPECT_EQ(notified.front().at(0).toString(), QStringLiteral("Varnel"));
+    EXPECT_TRUE(notified.front().at(4).toString().contains(
+        QLatin1String("start Varnel again from the application menu")))
+        << notified.front().at(4).toString().toStdString();
+
+    // Started again from the menu, a copy opens the running one's panel as a window of its own.
+    auto second = varnel.start();
+    ASSERT_TRUE(second->waitForFinished(limitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    std::optional<Window> window;
+    ASSERT_TRUE(
+        waitFor([&] { return (window = shown(desktop, QStringLiteral("Varnel"))).has_value(); }, limitMs))
+        << "no panel window";
+    EXPECT_GT(window->titleBarHeight, 0) << "an ordinary window has a title bar";
+    EXPECT_EQ(window->frame.width(), 320);
+
+    EXPECT_TRUE(varnel.stop()) << "the program did not end cleanly";
+}
+
+} // namespace
+} // namespace varnel::test
