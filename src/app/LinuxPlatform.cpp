@@ -68,7 +68,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
 LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection bus)
     : arguments_(std::move(arguments)), bus_(bus), preferences_(linux_platform::configHome()),
       log_(linux_platform::FileLog::defaultPath()),
-      screen_(bus_, QDBusConnection::sessionBus(), linux_platform::LogindOptions::fromEnvironment()), power_(bus_),
+      screen_(bus_, QDBusConnection::sessionBus(), linux_platform::LogindOptions::fromEnvironment()),
+      power_(bus_),
       login_({QDBusConnection::sessionBus(), ownProgram(), linux_platform::configHome() / "systemd" / "user",
               linux_platform::autostartEntry(linux_platform::configHome())}),
       // adapterLog_ is made after processes_, which first logs when the copies are looked for.
@@ -77,7 +78,8 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection
 
 void LinuxPlatform::start(std::function<void()> ready) {
     // Saves killed half-way leave their temporary files behind; screenshot mode touches nothing.
-    if (!screenshotMode(arguments_)) linux_platform::removeStaleTemporaries(linux_platform::configHome() / std::string(appDomain));
+    if (!screenshotMode(arguments_))
+        linux_platform::removeStaleTemporaries(linux_platform::configHome() / std::string(appDomain));
 
     // Shared by both answers and the time limit; whichever completes the set runs `ready` once.
     struct Gate {

@@ -9,12 +9,11 @@
 namespace varnel::app {
 
 Views::Views(Core& core, ui::PanelHooks hooks, QDBusConnection sessionBus)
-    : core_(core), hooks_(std::move(hooks)), bridge_(core), model_(bridge_, hooks_), panel_(&model_),
-      tray_(bridge_, panel_, hooks_.openSettings), appearance_(sessionBus, [this] { followAppearance(); }),
+    : core_(core), hooks_(std::move(hooks)), bridge_(core),
+      quick_(bridge_, hooks_, [this](const std::string& line) { core_.log(line); }),
+      tray_(bridge_, quick_, hooks_.openSettings), appearance_(sessionBus, [this] { followAppearance(); }),
       notifications_(sessionBus), service_(sessionBus, [this] { openPanel(); }) {
     followAppearance();
-    // The panel's views update only while someone can see them.
-    QObject::connect(&panel_, &ui::PanelWindow::openChanged, &model_, &ui::PanelModel::setActive);
     tray_.show();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         core_.log("No system tray: the status icon shows when one appears");
@@ -29,13 +28,13 @@ Views::~Views() = default;
 
 void Views::openPanel() {
     if (QSystemTrayIcon::isSystemTrayAvailable())
-        panel_.open(iconFrame());
+        quick_.open(iconFrame());
     else
-        panel_.openAsWindow();
+        quick_.openAsWindow();
 }
 
 void Views::showWelcomeBack() {
-    welcome_.show(iconFrame());
+    quick_.showWelcomeBack(iconFrame());
 }
 
 std::optional<QRectF> Views::iconFrame() const {

@@ -6,16 +6,14 @@
 #include <QObject>
 #include <QRectF>
 
+#include "app/QuickViewsLoader.h"
 #include "engine/Core.h"
 #include "services/linux/AppService.h"
 #include "services/linux/DesktopNotifications.h"
 #include "services/linux/PortalAppearance.h"
 #include "ui/EngineBridge.h"
 #include "ui/PanelHooks.h"
-#include "ui/PanelWindow.h"
 #include "ui/TrayIcon.h"
-#include "ui/WelcomeBack.h"
-#include "ui/models/PanelModel.h"
 
 namespace varnel::app {
 
@@ -43,10 +41,8 @@ class Views {
     Core& core_;
     ui::PanelHooks hooks_;
     ui::EngineBridge bridge_;
-    ui::PanelModel model_;
-    ui::PanelWindow panel_;
+    QuickViewsLoader quick_;
     ui::TrayIcon tray_;
-    ui::WelcomeBack welcome_;
     linux_platform::PortalAppearance appearance_;
     linux_platform::DesktopNotifications notifications_;
     linux_platform::AppService service_;

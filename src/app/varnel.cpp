@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "app/GivingWay.h"
 #include "app/LinuxPlatform.h"
@@ -17,8 +16,6 @@
 #include "engine/Core.h"
 #include "services/SingleInstance.h"
 #include "services/linux/AppService.h"
-
-Q_IMPORT_QML_PLUGIN(VarnelPlugin)
 
 namespace {
 

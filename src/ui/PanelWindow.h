@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QRectF>
 
+#include "ui/QuickViews.h"
+
 class QQmlEngine;
 class QQuickView;
 
@@ -16,7 +18,7 @@ namespace varnel::ui {
 // placed at the icon, closed when it loses focus or on Escape. Its QML is loaded when it first opens, so a
 // program whose panel was never opened carries no QML engine. Without a tray, the same panel can be an
 // ordinary titled window.
-class PanelWindow : public QObject {
+class PanelWindow : public QObject, public PanelControl {
     Q_OBJECT
   public:
     // `model` becomes the root's `model` property; it must outlive the window.
@@ -25,9 +27,9 @@ class PanelWindow : public QObject {
 
     // A click on the icon: opens the panel at the icon (see `open`), or closes it when it is open. The click
     // that took the focus from an open panel has closed it already and does not open it again.
-    void toggle(std::optional<QRectF> iconFrame);
+    void toggle(std::optional<QRectF> iconFrame) override;
     // `iconFrame`: the icon's frame, or a point where the pointer was, or nothing (see panelPosition).
-    void open(std::optional<QRectF> iconFrame);
+    void open(std::optional<QRectF> iconFrame) override;
     // Opens the panel as an ordinary window with a title bar, for desktops without a tray.
     void openAsWindow();
     void close();

@@ -1,6 +1,5 @@
 #include "ui/Symbols.h"
 
-#include <QDebug>
 #include <array>
 #include <utility>
 
@@ -80,14 +79,6 @@ std::string_view kindSymbol(DeviceKind kind) {
         break;
     }
     return "dot.radiowaves.left.and.right";
-}
-
-QString Symbols::glyph(const QString& name) const {
-    const QByteArray utf8 = name.toUtf8();
-    if (auto glyph = symbolGlyph(std::string_view(utf8.constData(), std::size_t(utf8.size()))))
-        return QString(QChar(*glyph));
-    qWarning() << "no symbol for" << name;
-    return {};
 }
 
 } // namespace varnel::ui

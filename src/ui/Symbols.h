@@ -4,10 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include <QObject>
-#include <QString>
-#include <QtQml/qqmlregistration.h>
-
 #include "model/Records.h"
 
 namespace varnel::ui {
@@ -23,18 +19,5 @@ std::vector<std::string_view> symbolNames();
 
 // The symbol of a device kind.
 std::string_view kindSymbol(DeviceKind kind);
-
-// The table for QML: `Symbols.glyph("power")` is the text to draw in `symbolFont`.
-class Symbols : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(QString font READ font CONSTANT)
-  public:
-    using QObject::QObject;
-    QString font() const { return QString::fromLatin1(symbolFont); }
-    // The glyph as text, or an empty text (and a warning) for an unknown name.
-    Q_INVOKABLE QString glyph(const QString& name) const;
-};
 
 } // namespace varnel::ui

@@ -1,7 +1,5 @@
 #include "ui/Theme.h"
 
-#include <QQmlEngine>
-
 namespace varnel::ui {
 namespace {
 
@@ -92,11 +90,6 @@ Theme::Theme(QObject* parent) : QObject(parent), palette_(Palette::forAppearance
 Theme& Theme::shared() {
     static Theme theme(nullptr);
     return theme;
-}
-
-Theme* Theme::create(QQmlEngine*, QJSEngine*) {
-    QQmlEngine::setObjectOwnership(&shared(), QQmlEngine::CppOwnership);
-    return &shared();
 }
 
 void Theme::setPalette(Palette palette) {

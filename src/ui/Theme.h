@@ -2,12 +2,8 @@
 
 #include <QColor>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include "engine/Core.h"
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace varnel::ui {
 
@@ -36,8 +32,6 @@ bool darkWindowColour(const QColor& window);
 // The palette the views draw with, shared by every view of the program; it changes with the appearance.
 class Theme : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor green READ green NOTIFY changed)
     Q_PROPERTY(QColor orange READ orange NOTIFY changed)
@@ -51,13 +45,11 @@ class Theme : public QObject {
     Q_PROPERTY(QColor window READ window NOTIFY changed)
     Q_PROPERTY(QColor material READ material NOTIFY changed)
   public:
-    // No default argument: QML would then make its own instance instead of asking `create` for the shared
-    // one.
+    // No default argument: QML would then make its own instance instead of asking for the shared one.
     explicit Theme(QObject* parent);
 
     // The program's one theme; QML gets the same object.
     static Theme& shared();
-    static Theme* create(QQmlEngine*, QJSEngine*);
 
     const Palette& palette() const { return palette_; }
     void setPalette(Palette palette);

@@ -7,7 +7,6 @@
 #include <QPixmap>
 
 #include "ui/EngineBridge.h"
-#include "ui/PanelWindow.h"
 #include "ui/Symbols.h"
 
 namespace varnel::ui {
@@ -45,7 +44,7 @@ std::optional<QRectF> clickFrame(const QRect& iconGeometry, std::optional<QPoint
     return std::nullopt;
 }
 
-TrayIcon::TrayIcon(EngineBridge& bridge, PanelWindow& panel, std::function<void()> openSettings,
+TrayIcon::TrayIcon(EngineBridge& bridge, PanelControl& panel, std::function<void()> openSettings,
                    QObject* parent)
     : QObject(parent), bridge_(bridge), panel_(panel), openSettings_(std::move(openSettings)) {
     protection_ = menu_.addAction(QString(), this, [this] { toggleProtection(); });

@@ -14,13 +14,13 @@
 #include <QSystemTrayIcon>
 
 #include "engine/Core.h"
+#include "ui/QuickViews.h"
 #include "ui/Theme.h"
 #include "ui/models/StatusImage.h"
 
 namespace varnel::ui {
 
 class EngineBridge;
-class PanelWindow;
 
 // The colour the status icon draws a state's image in: its own, or for a template image the desktop's text
 // colour in the current appearance, at full opacity.
@@ -38,7 +38,7 @@ class TrayIcon : public QObject {
     Q_OBJECT
   public:
     // `openSettings` is run by the menu's "Settings…"; empty does nothing.
-    TrayIcon(EngineBridge& bridge, PanelWindow& panel, std::function<void()> openSettings,
+    TrayIcon(EngineBridge& bridge, PanelControl& panel, std::function<void()> openSettings,
              QObject* parent = nullptr);
     ~TrayIcon() override;
 
@@ -60,7 +60,7 @@ class TrayIcon : public QObject {
     void toggleProtection();
 
     EngineBridge& bridge_;
-    PanelWindow& panel_;
+    PanelControl& panel_;
     std::function<void()> openSettings_;
     // The menu goes after the icon that shows it.
     QMenu menu_;

@@ -1,10 +1,8 @@
 // The view tests run on a GUI application with the offscreen platform and Qt Quick's software renderer,
 // so they need no display and draw the same on every machine.
 #include <QApplication>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(VarnelPlugin)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,35 @@
+// The entry point of the Qt Quick views' library.
+#include "ui/EngineBridge.h"
+#include "ui/PanelWindow.h"
+#include "ui/QuickViews.h"
+#include "ui/WelcomeBack.h"
+#include "ui/models/PanelModel.h"
+
+namespace varnel::ui {
+namespace {
+
+class QuickViewsImpl final : public QuickViews {
+  public:
+    QuickViewsImpl(EngineBridge& bridge, const PanelHooks& hooks) : model_(bridge, hooks), panel_(&model_) {
+        // The panel's views update only while someone can see them.
+        QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
+    }
+
+    void toggle(std::optional<QRectF> iconFrame) override { panel_.toggle(iconFrame); }
+    void open(std::optional<QRectF> iconFrame) override { panel_.open(iconFrame); }
+    void openAsWindow() override { panel_.openAsWindow(); }
+    void showWelcomeBack(std::optional<QRectF> iconFrame) override { welcome_.show(iconFrame); }
+
+  private:
+    PanelModel model_;
+    PanelWindow panel_;
+    WelcomeBack welcome_;
+};
+
+} // namespace
+} // namespace varnel::ui
+
+extern "C" Q_DECL_EXPORT varnel::ui::QuickViews*
+varnel_make_quick_views(varnel::ui::EngineBridge& bridge, const varnel::ui::PanelHooks& hooks) {
+    return new varnel::ui::QuickViewsImpl(bridge, hooks);
+}
