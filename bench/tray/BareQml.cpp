@@ -1,13 +1,14 @@
 // The baseline the tray benchmark holds Varnel's open panel against: one Qt Quick window with the modules
-// the panel uses (Controls, Layouts, Shapes).
-#include <QGuiApplication>
+// the panel uses (Controls, Layouts, Shapes), in a Qt Widgets application as Varnel is one (its status icon
+// and text prompt are widgets).
+#include <QApplication>
 #include <QQmlApplicationEngine>
 
 namespace {
 
 const char* window = R"(
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
 ApplicationWindow {
@@ -29,7 +30,7 @@ ApplicationWindow {
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData(window);
     return engine.rootObjects().isEmpty() ? 1 : app.exec();

@@ -1,13 +1,14 @@
 #include "ui/TrayIcon.h"
 
 #include <QCursor>
-#include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
 #include "ui/EngineBridge.h"
 #include "ui/Symbols.h"
+#include "ui/TrayMasks.h"
 
 namespace varnel::ui {
 
@@ -21,19 +22,17 @@ QColor trayColour(const StatusImage& image, const Palette& palette) {
 QIcon trayImage(const QString& symbol, const QColor& colour) {
     const auto glyph = symbolGlyph(symbol.toStdString());
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        if (glyph) {
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            QFont font(QString::fromLatin1(symbolFont));
-            font.setPixelSize(size);
-            painter.setFont(font);
-            painter.setPen(colour);
-            painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(*glyph)));
+    for (int size : traySizes) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (const auto mask = glyph ? trayMask(*glyph, size) : std::nullopt) {
+            // The colour wherever the glyph covers the pixel, as much as it covers it.
+            image.fill(colour);
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            painter.drawImage(0, 0, *mask);
         }
-        icon.addPixmap(pixmap);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

@@ -12,6 +12,7 @@
 #include "ui/PanelWindow.h"
 #include "ui/Theme.h"
 #include "ui/TrayIcon.h"
+#include "ui/TrayMasks.h"
 #include "ui/models/PanelModel.h"
 #include "ui/models/StatusImage.h"
 
@@ -66,7 +67,7 @@ TEST(TrayIconTest, EachStateDrawsItsSymbolInItsColourInBothAppearances) {
             const StatusImage image = statusImage(c.shield, palette);
             EXPECT_EQ(image.symbol, c.symbol);
             const QIcon icon = trayImage(image.symbol, trayColour(image, palette));
-            for (int size : {16, 22, 48}) {
+            for (int size : traySizes) {
                 SCOPED_TRACE(size);
                 const QColor drawn = drawnColour(icon, size);
                 EXPECT_TRUE(near(drawn, dark ? c.dark : c.light))
