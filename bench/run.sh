@@ -8,3 +8,5 @@ echo "varnel-sim bench/day.sim:"
 /usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/day.sim | tail -n 3
 echo "varnel-sim bench/learning-walk.sim:"
 /usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/learning-walk.sim | grep "Learn range"
+echo "varnel on an idle desktop, against bare Qt programs in the same run:"
+./build-bench/bench/varnel_tray_bench 60 2>/dev/null

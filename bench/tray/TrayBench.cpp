@@ -46,7 +46,7 @@ double rssMiB(qint64 pid) {
 }
 
 void row(const char* what, const char* unit, double varnel, double bare) {
-    std::printf("  %-4s varnel %8.2f %-3s  bare %8.2f %-3s  ratio %.2f×\n", what, varnel, unit, bare, unit,
+    std::printf("  %-4s varnel %8.3f %-3s  bare %8.3f %-3s  ratio %.2f×\n", what, varnel, unit, bare, unit,
                 bare > 0 ? varnel / bare : 0.0);
 }
 
@@ -89,17 +89,6 @@ int run(int seconds) {
     environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
 
-    if (qEnvironmentVariableIsSet("VARIANTS")) {
-        for (const char* v : {"", "TEXT", "RAW", "MENU", "TEXT MENU"}) {
-            QProcessEnvironment e = environment;
-            for (const QString& k : QString::fromLatin1(v).split(QLatin1Char(' '), Qt::SkipEmptyParts)) e.insert(k, QStringLiteral("1"));
-            auto p = launch(QStringLiteral(BARE_TRAY), {}, e);
-            settle(5000);
-            std::printf("%-10s %.2f MiB\n", v, rssMiB(p->processId()));
-            end(*p);
-        }
-        return 0;
-    }
     auto varnel = launch(QStringLiteral(VARNEL_PROGRAM), {}, environment);
     auto bare = launch(QStringLiteral(BARE_TRAY), {}, environment);
     // Twice a second, a little up and down around -55 dBm as a phone on the desk is heard.
@@ -117,13 +106,8 @@ int run(int seconds) {
         bareCpu = cpuSeconds(b) - b0;
     };
     double vc = 0, bc = 0;
-    if (qEnvironmentVariableIsSet("PROFILE")) QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), qEnvironmentVariable("PROFILE").replace(QStringLiteral("%p"), QString::number(v)).replace(QStringLiteral("%b"), QString::number(b))});
     window(seconds * 1000, vc, bc);
     std::printf("Idle for %d s, the panel never opened (goal: at most 1.2× on both):\n", seconds);
-    if (qEnvironmentVariableIsSet("SMAPS")) {
-        std::system(("cat /proc/" + std::to_string(v) + "/smaps > /tmp/smaps-varnel").c_str());
-        std::system(("cat /proc/" + std::to_string(b) + "/smaps > /tmp/smaps-bare").c_str());
-    }
     row("CPU", "s", vc, bc);
     row("RSS", "MiB", rssMiB(v), rssMiB(b));
 
@@ -138,10 +122,6 @@ int run(int seconds) {
     std::printf("The panel open%s (goal: at most 1.2× a bare Qt Quick window):\n",
                 opened ? "" : " (NOT SEEN)");
     row("RSS", "MiB", rssMiB(v), rssMiB(bareWindow->processId()));
-    if (qEnvironmentVariableIsSet("SMAPS")) {
-        std::system(("cat /proc/" + std::to_string(v) + "/smaps > /tmp/smaps-varnel-open").c_str());
-        std::system(("cat /proc/" + std::to_string(bareWindow->processId()) + "/smaps > /tmp/smaps-bare-open").c_str());
-    }
     end(*bareWindow);
 
     // A click elsewhere closes it; from then on it should cost nothing.

@@ -1,25 +1,27 @@
 #include "ui/EngineBridge.h"
 
-#include <QTimer>
+#include <QAbstractEventDispatcher>
 
 namespace varnel::ui {
 
 EngineBridge::EngineBridge(Core& core, QObject* parent) : QObject(parent), core_(core) {
     std::weak_ptr<bool> alive = alive_;
     core_.observe([this, alive] {
-        if (alive.lock()) published();
+        if (alive.lock()) pending_ = true;
     });
+    // Once per turn of the event loop, before it waits (or, where it does not wait, as it goes on): no event
+    // of its own, so a reading costs an idle program no extra turn of the loop.
+    auto* loop = QAbstractEventDispatcher::instance();
+    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &EngineBridge::flush);
+    connect(loop, &QAbstractEventDispatcher::awake, this, &EngineBridge::flush);
 }
 
 EngineBridge::~EngineBridge() = default;
 
-void EngineBridge::published() {
-    if (pending_) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        emit changed();
-    });
+void EngineBridge::flush() {
+    if (!pending_) return;
+    pending_ = false;
+    emit changed();
 }
 
 } // namespace varnel::ui

@@ -9,7 +9,8 @@
 namespace varnel::ui {
 
 // The engine as the views see it. The engine publishes many times per tick (every reading, every command);
-// the views need one redraw per event-loop turn at most, so `changed` is coalesced.
+// the views need one redraw per event-loop turn at most, so `changed` is coalesced. Needs the thread's event
+// loop (a QCoreApplication).
 class EngineBridge : public QObject {
     Q_OBJECT
   public:
@@ -23,7 +24,7 @@ class EngineBridge : public QObject {
     void changed();
 
   private:
-    void published();
+    void flush();
 
     Core& core_;
     bool pending_ = false;
