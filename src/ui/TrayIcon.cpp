@@ -65,6 +65,9 @@ TrayIcon::TrayIcon(EngineBridge& bridge, PanelControl& panel, std::function<void
 
 TrayIcon::~TrayIcon() {
     icon_.setContextMenu(nullptr);
+    // The items the tray host's menu was given for the actions go with them only while the menu is still
+    // whole: removed here, not by the menu's own destruction, which would leave them behind.
+    menu_.clear();
 }
 
 void TrayIcon::show() {
