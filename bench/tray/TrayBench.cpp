@@ -4,12 +4,14 @@
 //   varnel_tray_bench [SECONDS]   the length of the idle window (60 unless given)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -99,16 +101,29 @@ int run(int seconds) {
     settle(15000); // both settle in: the phone is found and connected, the icon drawn
 
     const qint64 v = varnel->processId(), b = bare->processId();
-    auto window = [&](int ms, double& varnelCpu, double& bareCpu) {
-        const double v0 = cpuSeconds(v), b0 = cpuSeconds(b);
-        settle(ms);
-        varnelCpu = cpuSeconds(v) - v0;
-        bareCpu = cpuSeconds(b) - b0;
+    // CPU time is a few milliseconds a second and the desktop around both programs is noisy: the window is
+    // cut in slices, and besides the totals the median of the slices' ratios is shown.
+    auto window = [&](int ms) {
+        constexpr int slices = 6;
+        std::vector<double> ratios;
+        double vTotal = 0, bTotal = 0;
+        for (int i = 0; i < slices; ++i) {
+            const double v0 = cpuSeconds(v), b0 = cpuSeconds(b);
+            settle(ms / slices);
+            const double vc = cpuSeconds(v) - v0, bc = cpuSeconds(b) - b0;
+            vTotal += vc;
+            bTotal += bc;
+            if (bc > 0) ratios.push_back(vc / bc);
+        }
+        row("CPU", "s", vTotal, bTotal);
+        std::sort(ratios.begin(), ratios.end());
+        if (!ratios.empty())
+            std::printf("       median of %zu slices' ratios %.2f×\n", ratios.size(),
+                        ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                          : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2);
     };
-    double vc = 0, bc = 0;
-    window(seconds * 1000, vc, bc);
     std::printf("Idle for %d s, the panel never opened (goal: at most 1.2× on both):\n", seconds);
-    row("CPU", "s", vc, bc);
+    window(seconds * 1000);
     row("RSS", "MiB", rssMiB(v), rssMiB(b));
 
     // A bare Qt Quick window first, then the panel opens as when another copy asks for it (and keeps the
@@ -128,10 +143,9 @@ int run(int seconds) {
     desktop.click(desktop.elsewhere());
     settle(3000);
     const bool closed = desktop.windows(QStringLiteral("Varnel")).empty();
-    window(seconds * 1000, vc, bc);
     std::printf("Idle for %d s after the panel closed%s (goal: as before it opened):\n", seconds,
                 closed ? "" : " (STILL OPEN)");
-    row("CPU", "s", vc, bc);
+    window(seconds * 1000);
     row("RSS", "MiB", rssMiB(v), rssMiB(b));
 
     advertiser.stop();
