@@ -63,17 +63,10 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
 
     QProcess varnel;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = withoutServices(home);
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address()); // no user manager there
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       QString::fromStdString((home.path() / "config").string()));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"),
-                       QString::fromStdString((home.path() / "state").string()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-                       QString::fromStdString((home.path() / "run").string()));
     environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
-    environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
     varnel.setProcessEnvironment(environment);
     varnel.setProcessChannelMode(QProcess::ForwardedChannels);
     varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
