@@ -29,6 +29,23 @@ void QuickViewsLoader::showWelcomeBack(std::optional<QRectF> iconFrame) {
     if (auto* v = views()) v->showWelcomeBack(iconFrame);
 }
 
+void QuickViewsLoader::showLearnWindow() {
+    if (auto* v = views()) v->showLearnWindow();
+}
+
+void QuickViewsLoader::closeLearnWindow() {
+    // A window that never showed has nothing to close.
+    if (views_) views_->closeLearnWindow();
+}
+
+void QuickViewsLoader::announceLearningDone() {
+    if (auto* v = views()) v->announceLearningDone();
+}
+
+void QuickViewsLoader::showSettings() {
+    if (auto* v = views()) v->showSettings();
+}
+
 ui::QuickViews* QuickViewsLoader::views() {
     if (views_ || tried_) return views_.get();
     tried_ = true;

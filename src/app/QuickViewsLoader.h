@@ -21,6 +21,10 @@ class QuickViewsLoader final : public ui::QuickViews {
     void open(std::optional<QRectF> iconFrame) override;
     void openAsWindow() override;
     void showWelcomeBack(std::optional<QRectF> iconFrame) override;
+    void showLearnWindow() override;
+    void closeLearnWindow() override;
+    void announceLearningDone() override;
+    void showSettings() override;
 
   private:
     ui::QuickViews* views();

@@ -8,11 +8,13 @@
 
 namespace varnel::app {
 
-Views::Views(Core& core, ui::PanelHooks hooks, QDBusConnection sessionBus)
-    : core_(core), hooks_(std::move(hooks)), bridge_(core),
-      quick_(bridge_, hooks_, [this](const std::string& line) { core_.log(line); }),
-      tray_(bridge_, quick_, hooks_.openSettings), appearance_(sessionBus, [this] { followAppearance(); }),
-      notifications_(sessionBus), service_(sessionBus, [this] { openPanel(); }) {
+Views::Views(Core& core, QDBusConnection sessionBus)
+    : core_(core), bridge_(core),
+      // The panel opens the learn and settings windows itself; Linux has no update component to ask.
+      quick_(bridge_, ui::PanelHooks{}, [this](const std::string& line) { core_.log(line); }),
+      tray_(bridge_, quick_, [this] { showSettings(); }),
+      appearance_(sessionBus, [this] { followAppearance(); }), notifications_(sessionBus),
+      service_(sessionBus, [this] { openPanel(); }) {
     followAppearance();
     tray_.show();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -35,6 +37,14 @@ void Views::openPanel() {
 
 void Views::showWelcomeBack() {
     quick_.showWelcomeBack(iconFrame());
+}
+
+void Views::announceLearningDone() {
+    quick_.announceLearningDone();
+}
+
+void Views::showSettings() {
+    quick_.showSettings();
 }
 
 std::optional<QRectF> Views::iconFrame() const {

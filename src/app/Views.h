@@ -12,7 +12,6 @@
 #include "services/linux/DesktopNotifications.h"
 #include "services/linux/PortalAppearance.h"
 #include "ui/EngineBridge.h"
-#include "ui/PanelHooks.h"
 #include "ui/TrayIcon.h"
 
 namespace varnel::app {
@@ -21,8 +20,7 @@ namespace varnel::app {
 // and the session-bus interface through which a copy started later opens the panel.
 class Views {
   public:
-    // `hooks` open the windows that are not part of the panel; the menu's "Settings…" uses the same hook.
-    Views(Core& core, ui::PanelHooks hooks, QDBusConnection sessionBus);
+    Views(Core& core, QDBusConnection sessionBus);
     ~Views();
     Views(const Views&) = delete;
     Views& operator=(const Views&) = delete;
@@ -31,6 +29,10 @@ class Views {
     void openPanel();
     // After an unlock that ended our own lock: the "Welcome back" bubble at the icon.
     void showWelcomeBack();
+    // A walk ended by time: the learn window chimes and comes to the front.
+    void announceLearningDone();
+    // The settings window, from the menu or from another copy.
+    void showSettings();
     // The icon's frame when the tray tells it (XEmbed), else nothing: where windows that open by themselves
     // (not at a click) point at.
     std::optional<QRectF> iconFrame() const;
@@ -39,7 +41,6 @@ class Views {
     void followAppearance();
 
     Core& core_;
-    ui::PanelHooks hooks_;
     ui::EngineBridge bridge_;
     QuickViewsLoader quick_;
     ui::TrayIcon tray_;

@@ -80,11 +80,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<varnel::app::Views> views;
     platform.start([&] {
         core = std::make_unique<varnel::Core>(platform.platform());
-        // The settings and learning windows come later; until then their hooks do nothing.
         if (options->snapshotDir) return;
-        views = std::make_unique<varnel::app::Views>(*core, varnel::ui::PanelHooks{},
-                                                     QDBusConnection::sessionBus());
+        views = std::make_unique<varnel::app::Views>(*core, QDBusConnection::sessionBus());
         platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
+        platform.views().learningDone = [&views] { views->announceLearningDone(); };
     });
 
     if (options->snapshotDir) {
@@ -96,6 +95,7 @@ int main(int argc, char** argv) {
 
     const int status = app.exec();
     platform.views().welcomeBack = nullptr;
+    platform.views().learningDone = nullptr;
     views.reset();
     core.reset();
     return status;

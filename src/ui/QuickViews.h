@@ -29,6 +29,13 @@ class QuickViews : public PanelControl {
     virtual void openAsWindow() = 0;
     // The bubble after an unlock that ended Varnel's own lock.
     virtual void showWelcomeBack(std::optional<QRectF> iconFrame) = 0;
+    // The range-learning window: `showLearnWindow` centres it and brings it to the front; `closeLearnWindow`
+    // hides it; `announceLearningDone` (a walk ended by time) chimes and brings it to the front.
+    virtual void showLearnWindow() = 0;
+    virtual void closeLearnWindow() = 0;
+    virtual void announceLearningDone() = 0;
+    // The settings window, centred and in front.
+    virtual void showSettings() = 0;
 };
 
 // The library's entry point, exported under the name `makeQuickViewsSymbol`: views over `bridge` whose

@@ -10,7 +10,11 @@ namespace {
 
 class QuickViewsImpl final : public QuickViews {
   public:
-    QuickViewsImpl(EngineBridge& bridge, const PanelHooks& hooks) : model_(bridge, hooks), panel_(&model_) {
+    QuickViewsImpl(EngineBridge& bridge, const PanelHooks& hooks)
+        : model_(bridge, PanelHooks{.openSettings = [this] { showSettings(); },
+                                    .openLearnWindow = [this] { showLearnWindow(); },
+                                    .checkForUpdates = hooks.checkForUpdates}),
+          panel_(&model_) {
         // The panel's views update only while someone can see them.
         QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
     }
@@ -19,6 +23,10 @@ class QuickViewsImpl final : public QuickViews {
     void open(std::optional<QRectF> iconFrame) override { panel_.open(iconFrame); }
     void openAsWindow() override { panel_.openAsWindow(); }
     void showWelcomeBack(std::optional<QRectF> iconFrame) override { welcome_.show(iconFrame); }
+    void showLearnWindow() override {}
+    void closeLearnWindow() override {}
+    void announceLearningDone() override {}
+    void showSettings() override {}
 
   private:
     PanelModel model_;
