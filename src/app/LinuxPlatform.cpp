@@ -52,11 +52,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
         if (a == "--takeover") {
             options.takeover = true;
         } else if (a == "--snapshot") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-                error = "--snapshot needs an output folder";
-                return std::nullopt;
+            // Without a folder after it the program runs as usual, still harmless: nothing is stored and
+            // the session is never locked.
+            if (i + 1 < arguments.size()) {
+                const std::string& folder = arguments[++i];
+                if (!folder.empty()) options.snapshotDir = folder;
             }
-            options.snapshotDir = arguments[++i];
         } else {
             error = "unknown argument: " + a;
             return std::nullopt;

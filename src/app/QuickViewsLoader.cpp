@@ -46,6 +46,10 @@ void QuickViewsLoader::showSettings() {
     if (auto* v = views()) v->showSettings();
 }
 
+void QuickViewsLoader::renderSnapshots(const QString& folder) {
+    if (auto* v = views()) v->renderSnapshots(folder);
+}
+
 ui::QuickViews* QuickViewsLoader::views() {
     if (views_ || tried_) return views_.get();
     tried_ = true;

@@ -25,6 +25,7 @@ class QuickViewsLoader final : public ui::QuickViews {
     void closeLearnWindow() override;
     void announceLearningDone() override;
     void showSettings() override;
+    void renderSnapshots(const QString& folder) override;
 
   private:
     ui::QuickViews* views();

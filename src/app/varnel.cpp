@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include "app/GivingWay.h"
 #include "app/LinuxPlatform.h"
+#include "app/Snapshots.h"
 #include "app/Views.h"
 #include "engine/Core.h"
 #include "services/SingleInstance.h"
@@ -50,6 +52,14 @@ bool withoutDisplayOffscreen() {
     return true;
 }
 
+// The images' font, where it is installed (Debian: fonts-inter); else the desktop's.
+void useSnapshotFont() {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Inter"))) return;
+    QFont font = QGuiApplication::font();
+    font.setFamily(QStringLiteral("Inter"));
+    QGuiApplication::setFont(font);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,9 +71,17 @@ int main(int argc, char** argv) {
         std::cerr << "varnel: " << error << "\nusage: varnel [--takeover] [--snapshot FOLDER]\n";
         return 2;
     }
-    const bool offscreen = withoutDisplayOffscreen();
+    // Screenshot mode draws offscreen with the software renderer and a packaged font, so its images are
+    // the same on every machine and nothing shows on the desktop.
+    const bool snapshot = options->snapshotDir.has_value();
+    if (snapshot) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    const bool offscreen = !snapshot && withoutDisplayOffscreen();
     QApplication app(argc, argv);
-    if (offscreen) qunsetenv("QT_QPA_PLATFORM");
+    if (offscreen || snapshot) qunsetenv("QT_QPA_PLATFORM");
+    if (snapshot) useSnapshotFont();
     // The panel's own window closing is no reason to end: the program lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     auto signalWatch = quitOnSignals(app);
@@ -78,25 +96,23 @@ int main(int argc, char** argv) {
     if (!options->snapshotDir) platform.processes().announce();
     std::unique_ptr<varnel::Core> core;
     std::unique_ptr<varnel::app::Views> views;
+    std::unique_ptr<varnel::app::Snapshots> snapshots;
     platform.start([&] {
         core = std::make_unique<varnel::Core>(platform.platform());
-        if (options->snapshotDir) return;
+        if (snapshot) {
+            snapshots = std::make_unique<varnel::app::Snapshots>(*core, *options->snapshotDir);
+            return;
+        }
         views = std::make_unique<varnel::app::Views>(*core, QDBusConnection::sessionBus());
         platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
         platform.views().learningDone = [&views] { views->announceLearningDone(); };
     });
 
-    if (options->snapshotDir) {
-        // Screenshot mode renders the views, which do not exist yet: run the harmless engine for the
-        // time the screenshot passes take, then end.
-        std::cerr << "varnel: screenshot mode has no views to render yet\n";
-        QTimer::singleShot(2300, &app, &QCoreApplication::quit);
-    }
-
     const int status = app.exec();
     platform.views().welcomeBack = nullptr;
     platform.views().learningDone = nullptr;
     views.reset();
+    snapshots.reset();
     core.reset();
     return status;
 }

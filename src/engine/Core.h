@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,6 +184,12 @@ public:
     void applyLearned(int threshold);
     void rearmAfterLearning();
 
+    // Screenshot mode: demo candidates, readings and histories (`demoFill`); a demo walk 75 s under way,
+    // the same walk finished, or none (`demoLearn`). Both do nothing outside screenshot mode.
+    enum class DemoWalk { none, walking, finished };
+    void demoFill();
+    void demoLearn(DemoWalk walk);
+
     // Start at login and self-replacement.
     void setOpenAtLogin(bool on);
     void restartIfReplaced();
@@ -246,6 +253,7 @@ private:
     // Forgets every device's readings and far judgement and starts its tracking now; `armed` stays.
     void trackAfresh(Instant now);
     void connect(const Uuid& id);
+    int demoWhole(int from, int to);
     void reconnect(const PeripheralRef& p);
 
     Platform platform_;
@@ -277,6 +285,8 @@ private:
     bool migratedFromPellow_ = false;
     // The stored document could not be read: run on defaults without saving over it.
     bool keepStored_ = false;
+    // Screenshot mode's demo values: fixed seed, so the images repeat.
+    std::minstd_rand demoRandom_{20261216};
 };
 
 } // namespace varnel

@@ -2,6 +2,7 @@
 #include "ui/EngineBridge.h"
 #include "ui/PanelWindow.h"
 #include "ui/QuickViews.h"
+#include "ui/Snapshot.h"
 #include "ui/WelcomeBack.h"
 #include "ui/models/PanelModel.h"
 
@@ -14,7 +15,7 @@ class QuickViewsImpl final : public QuickViews {
         : model_(bridge, PanelHooks{.openSettings = [this] { showSettings(); },
                                     .openLearnWindow = [this] { showLearnWindow(); },
                                     .checkForUpdates = hooks.checkForUpdates}),
-          panel_(&model_) {
+          panel_(&model_), bridge_(bridge) {
         // The panel's views update only while someone can see them.
         QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
     }
@@ -27,11 +28,13 @@ class QuickViewsImpl final : public QuickViews {
     void closeLearnWindow() override {}
     void announceLearningDone() override {}
     void showSettings() override {}
+    void renderSnapshots(const QString& folder) override { ui::renderSnapshots(bridge_, folder); }
 
   private:
     PanelModel model_;
     PanelWindow panel_;
     WelcomeBack welcome_;
+    EngineBridge& bridge_;
 };
 
 } // namespace

@@ -1,0 +1,32 @@
+#include "app/Snapshots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace varnel::app {
+
+namespace {
+constexpr int fillAfterMs = 2000;
+constexpr int renderAfterMs = 300;
+} // namespace
+
+Snapshots::Snapshots(Core& core, std::string folder)
+    : core_(core), folder_(QString::fromStdString(folder)), bridge_(core),
+      // Nothing is logged in screenshot mode: a library that cannot load leaves the folder with done.txt
+      // only.
+      quick_(bridge_, ui::PanelHooks{}, [](const std::string&) {}) {
+    QTimer::singleShot(fillAfterMs, &bridge_, [this] {
+        core_.demoFill();
+        QTimer::singleShot(renderAfterMs, &bridge_, [this] {
+            quick_.renderSnapshots(folder_);
+            // The marker that the pass is over, whatever became of the images.
+            QSaveFile done(QDir(folder_).filePath(QStringLiteral("done.txt")));
+            if (done.open(QIODevice::WriteOnly) && done.write("done") == 4) done.commit();
+            QCoreApplication::exit(0);
+        });
+    });
+}
+
+} // namespace varnel::app

@@ -1,0 +1,87 @@
+#include "ui/Snapshot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QSaveFile>
+
+#include "ui/EngineBridge.h"
+#include "ui/Theme.h"
+#include "ui/models/PanelModel.h"
+
+namespace varnel::ui {
+namespace {
+
+constexpr int exposeLimitMs = 5000;
+
+QUrl qml(const char* file) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/") + QLatin1String(file));
+}
+
+// Lets pending work run: layout, polish, the engine bridge's coalesced change.
+void settle() {
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+bool renderView(QQmlEngine& engine, const QUrl& source, QObject* model, const QColor& background,
+                const QString& file) {
+    QQuickView view(&engine, nullptr);
+    view.setFlags(Qt::FramelessWindowHint);
+    view.setColor(background);
+    view.setResizeMode(QQuickView::SizeViewToRootObject);
+    view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
+    view.setSource(source);
+    if (view.status() != QQuickView::Ready) return false;
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.isExposed() && waited.elapsed() < exposeLimitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    settle();
+    const QImage image = view.grabWindow();
+    if (image.isNull()) return false;
+    // Written whole or not at all.
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && QImageWriter(&out, "png").write(image) && out.commit();
+}
+
+void renderSnapshots(EngineBridge& bridge, const QString& folder) {
+    Core& core = bridge.core();
+    core.demoFill();
+    settle();
+    const QDir dir(folder);
+    const Palette before = Theme::shared().palette();
+    QQmlEngine engine;
+    for (const bool dark : {false, true}) {
+        Theme::shared().setPalette(Palette::forAppearance(dark, {}, {}));
+        const QString tag = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        const QColor background = Theme::shared().window();
+        const auto shot = [&](const char* prefix, const char* file, QObject* model) {
+            settle();
+            renderView(engine, qml(file), model, background, dir.filePath(QLatin1String(prefix) + tag));
+        };
+        const auto panel = [&](const char* prefix, bool adding) {
+            PanelModel model(bridge, PanelHooks{});
+            model.setAdding(adding);
+            model.setActive(true);
+            shot(prefix, "Panel.qml", &model);
+        };
+
+        core.demoLearn(Core::DemoWalk::none);
+        panel("panel", false);
+        panel("panel-adding", true);
+        core.demoLearn(Core::DemoWalk::walking);
+        panel("panel-learning", false);
+        core.demoLearn(Core::DemoWalk::finished);
+        core.demoLearn(Core::DemoWalk::none);
+    }
+    Theme::shared().setPalette(before);
+}
+
+} // namespace varnel::ui

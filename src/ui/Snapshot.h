@@ -1,0 +1,28 @@
+// Screenshot mode's images: the panel, the settings and the learning window's screens, in the light and
+// the dark appearance, drawn from the engine's demo data.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QUrl>
+
+class QObject;
+class QQmlEngine;
+
+namespace varnel::ui {
+
+class EngineBridge;
+
+// Draws one QML view, whose root takes `model` as its `model` property, at its natural size in a
+// frameless window over `background`, and writes it as a PNG file. False when the view could not be made
+// or drawn, or the file not written (nothing is left behind then).
+bool renderView(QQmlEngine& engine, const QUrl& source, QObject* model, const QColor& background,
+                const QString& file);
+
+// The whole pass: fresh demo data, then for light and then dark, in this order, "panel-", "panel-adding-",
+// "settings-", "learn1-intro-", "learn2-walking-", "panel-learning-" and "learn3-result-" followed by
+// the appearance ("light", "dark") and ".png". A file that cannot be written is skipped. The appearance in
+// use before is restored.
+void renderSnapshots(EngineBridge& bridge, const QString& folder);
+
+} // namespace varnel::ui
