@@ -17,6 +17,8 @@ Snapshots::Snapshots(Core& core, std::string folder)
       // Nothing is logged in screenshot mode: a library that cannot load leaves the folder with done.txt
       // only.
       quick_(bridge_, ui::PanelHooks{}, [](const std::string&) {}) {
+    // The folder is made when missing; one that cannot be made leaves every file unwritten.
+    QDir().mkpath(folder_);
     QTimer::singleShot(fillAfterMs, &bridge_, [this] {
         core_.demoFill();
         QTimer::singleShot(renderAfterMs, &bridge_, [this] {

@@ -1,5 +1,6 @@
 // varnel: locks the session when the user's Bluetooth devices go away. The real Linux platform on Qt's
 // event loop, the engine, and its views: the status icon in the tray and the panel it opens.
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
@@ -93,7 +94,9 @@ int main(int argc, char** argv) {
         varnel::linux_platform::askRunningCopyToOpenPanel(QDBusConnection::sessionBus());
     });
     if (!varnel::SingleInstance::enforce(givingWay, arguments)) return 0;
-    if (!options->snapshotDir) platform.processes().announce();
+    // Screenshot mode, also with no folder, leaves no trace: not even in the running copies' registry.
+    if (std::find(arguments.begin(), arguments.end(), "--snapshot") == arguments.end())
+        platform.processes().announce();
     std::unique_ptr<varnel::Core> core;
     std::unique_ptr<varnel::app::Views> views;
     std::unique_ptr<varnel::app::Snapshots> snapshots;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -115,7 +116,6 @@ TEST(VarnelProgramTest, CommandLine) {
         int exitCode;
     };
     const Case cases[] = {
-        {{QStringLiteral("--snapshot")}, 2},                           // no folder
         {{QStringLiteral("--takeover"), QStringLiteral("--nope")}, 2}, // unknown
         // Screenshot mode stores nothing, logs nothing, and ends by itself.
         {{QStringLiteral("--snapshot"), QStringLiteral("shots")}, 0},
@@ -135,6 +135,68 @@ TEST(VarnelProgramTest, CommandLine) {
         EXPECT_EQ(varnel.exitCode(), c.exitCode);
         EXPECT_EQ(home.tree(), before) << "nothing written";
     }
+}
+
+// "--snapshot" with no folder after it: the program runs as usual but stores and logs nothing.
+TEST(VarnelProgramTest, ScreenshotFlagAloneRunsButStoresNothing) {
+    TempDir home;
+    std::filesystem::create_directories(home.path() / "run");
+    const auto before = home.tree();
+    QProcess varnel;
+    varnel.setProcessEnvironment(withoutServices(home));
+    varnel.setStandardErrorFile(QProcess::nullDevice());
+    varnel.start(QStringLiteral(VARNEL_PROGRAM), {QStringLiteral("--snapshot")});
+    // Well past the engine's start (3 s at most without services) and its first ticks.
+    EXPECT_FALSE(varnel.waitForFinished(6000));
+    EXPECT_EQ(varnel.state(), QProcess::Running);
+    varnel.terminate();
+    ASSERT_TRUE(varnel.waitForFinished(20000));
+    EXPECT_EQ(varnel.exitCode(), 0);
+    EXPECT_EQ(home.tree(), before) << "nothing written";
+}
+
+// Screenshot mode in an empty home: the fourteen images and the marker in the folder, drawn from the demo
+// data, and nothing else written.
+TEST(VarnelProgramTest, ScreenshotMode) {
+    TempDir home;
+    std::filesystem::create_directories(home.path() / "run");
+    const auto shots = home.path() / "shots";
+    auto expected = home.tree();
+    QProcess varnel;
+    varnel.setProcessEnvironment(withoutServices(home));
+    varnel.setStandardErrorFile(QProcess::nullDevice());
+    varnel.start(QStringLiteral(VARNEL_PROGRAM),
+                 {QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
+    ASSERT_TRUE(varnel.waitForFinished(60000));
+    EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(varnel.exitCode(), 0);
+
+    const char* prefixes[] = {"panel",          "panel-adding",   "settings",     "learn1-intro",
+                              "learn2-walking", "panel-learning", "learn3-result"};
+    expected.insert("shots");
+    expected.insert("shots/done.txt");
+    for (const char* prefix : prefixes)
+        for (const char* tag : {"-light.png", "-dark.png"})
+            expected.insert(std::string("shots/") + prefix + tag);
+    EXPECT_EQ(home.tree(), expected);
+    EXPECT_EQ(lines(shots / "done.txt"), std::vector<std::string>{"done"});
+
+    auto image = [&](const std::string& name) {
+        return QImage(QString::fromStdString((shots / name).string()));
+    };
+    for (const char* prefix : prefixes) {
+        SCOPED_TRACE(prefix);
+        const QImage light = image(std::string(prefix) + "-light.png");
+        const QImage dark = image(std::string(prefix) + "-dark.png");
+        ASSERT_FALSE(light.isNull());
+        ASSERT_FALSE(dark.isNull());
+        EXPECT_EQ(light.size(), dark.size());
+        EXPECT_NE(light, dark);
+        if (std::string(prefix).starts_with("panel")) EXPECT_EQ(light.width(), 320);
+    }
+    // With no watched device the open add-device section still lists the demo candidates: taller than the
+    // closed card, and taller than the section with nothing found.
+    EXPECT_GT(image("panel-adding-light.png").height(), image("panel-light.png").height() + 80);
 }
 
 // One running copy: a second copy started by hand gives way, one started with --takeover ends the first.
