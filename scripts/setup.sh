@@ -12,7 +12,9 @@ lean=(# the views: Qt Quick and the QML modules they load at run time, the platf
       qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
       qml6-module-qtquick-shapes qml6-module-qtquick-window qt6-qpa-plugins fonts-material-design-icons-iconfont
       # the tray test: a real tray host on a virtual display
-      xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox)
+      xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox
+      # the package test: the Debian package built with CPack, its dependencies, its metadata and lintian
+      dpkg-dev file lintian appstream desktop-file-utils)
 
 missing() {
   for p in "$@"; do
