@@ -11,6 +11,8 @@ lean=(# the views: Qt Quick and the QML modules they load at run time, the platf
       qt6-declarative-dev qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
       qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
       qml6-module-qtquick-shapes qml6-module-qtquick-window qt6-qpa-plugins fonts-material-design-icons-iconfont
+      # the screenshot mode's font, the same on every machine
+      fonts-inter
       # the tray test: a real tray host on a virtual display
       xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox
       # the package test: the Debian package built with CPack, its dependencies, its metadata and lintian

@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     }
     const bool offscreen = !snapshot && withoutDisplayOffscreen();
     QApplication app(argc, argv);
+    // Ties the windows to the menu entry and its icon (Wayland asks for it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvane.varnel"));
     if (offscreen || snapshot) qunsetenv("QT_QPA_PLATFORM");
     if (snapshot) useSnapshotFont();
     // The panel's own window closing is no reason to end: the program lives in the tray.
