@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kindNames = {"phone", "watch", "airpods", "tag",
                                                        "ipad",  "mac",   "other"};
+constexpr std::array<std::string_view, 7> kindTitles = {"iPhone", "Apple Watch", "AirPods",     "AirTag",
+                                                        "iPad",   "Computer",    "Apple device"};
 constexpr std::array<std::string_view, 3> lowPowerNames = {"off", "on", "auto"};
 constexpr std::array<std::string_view, 3> lowPowerTitles = {"Off", "On", "Auto"};
 
@@ -22,6 +24,7 @@ std::optional<E> fromTable(const std::array<std::string_view, N>& names, std::st
 
 std::string_view rawValue(DeviceKind kind) { return kindNames[std::size_t(kind)]; }
 std::optional<DeviceKind> deviceKindFromRaw(std::string_view raw) { return fromTable<DeviceKind>(kindNames, raw); }
+std::string_view title(DeviceKind kind) { return kindTitles[std::size_t(kind)]; }
 
 std::string_view rawValue(LowPowerMode mode) { return lowPowerNames[std::size_t(mode)]; }
 std::string_view title(LowPowerMode mode) { return lowPowerTitles[std::size_t(mode)]; }

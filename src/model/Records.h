@@ -15,6 +15,8 @@ enum class DeviceKind { phone, watch, airpods, tag, ipad, mac, other };
 
 std::string_view rawValue(DeviceKind kind);
 std::optional<DeviceKind> deviceKindFromRaw(std::string_view raw);
+// The kind's name as the user reads it: "iPhone", "Apple Watch", ...
+std::string_view title(DeviceKind kind);
 
 // One device the user watches.
 struct TrackedDevice {

@@ -13,7 +13,9 @@ PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
       locationMenu_(new LocationMenuModel(bridge.core(), this)),
       rangeStepper_(new RangeStepperModel(bridge.core(), this)),
       delayStepper_(new DelayStepperModel(bridge.core(), this)),
-      pauseMenu_(new PauseMenuModel(bridge.core(), this)) {
+      pauseMenu_(new PauseMenuModel(bridge.core(), this)),
+      addDevice_(new AddDeviceModel(bridge.core(), this)) {
+    connect(addDevice_, &AddDeviceModel::openChanged, this, &PanelModel::addingChanged);
     connect(&bridge_, &EngineBridge::changed, this, [this] {
         if (active_) refresh();
     });
@@ -27,26 +29,11 @@ void PanelModel::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
     // What changed while the panel was hidden, all at once.
-    if (active_) refresh();
+    if (active_)
+        refresh();
+    else
+        addDevice_->setOnScreen(false);
     emit activeChanged();
-}
-
-QUrl PanelModel::addDeviceSource() const {
-    return addDeviceSource_.isEmpty()
-               ? QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/AddDevicePlaceholder.qml"))
-               : addDeviceSource_;
-}
-
-void PanelModel::setAddDeviceSource(const QUrl& source) {
-    if (source == addDeviceSource_) return;
-    addDeviceSource_ = source;
-    emit addDeviceSourceChanged();
-}
-
-void PanelModel::setAdding(bool adding) {
-    if (adding == adding_) return;
-    adding_ = adding;
-    emit addingChanged();
 }
 
 void PanelModel::openLearnWindow() {
@@ -67,6 +54,9 @@ void PanelModel::refresh() {
     rangeStepper_->refresh();
     delayStepper_->refresh();
     pauseMenu_->refresh();
+    // The section is on screen while the panel is and another device fits.
+    addDevice_->setOnScreen(canAddDevice());
+    addDevice_->refresh();
     emit changed();
 }
 

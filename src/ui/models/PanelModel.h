@@ -2,11 +2,11 @@
 
 #include <QObject>
 #include <QString>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include "ui/EngineBridge.h"
 #include "ui/PanelHooks.h"
+#include "ui/models/AddDeviceModel.h"
 #include "ui/models/HeaderModel.h"
 #include "ui/models/LocationMenuModel.h"
 #include "ui/models/LowPowerButtonModel.h"
@@ -36,12 +36,9 @@ class PanelModel : public QObject {
     Q_PROPERTY(DelayStepperModel* delayStepper READ delayStepper CONSTANT)
     Q_PROPERTY(PauseMenuModel* pauseMenu READ pauseMenu CONSTANT)
     Q_PROPERTY(bool canAddDevice READ canAddDevice NOTIFY changed)
-    // The add-device section's view (set to nothing: a placeholder card) and whether it is open.
-    Q_PROPERTY(
-        QUrl addDeviceSource READ addDeviceSource WRITE setAddDeviceSource NOTIFY addDeviceSourceChanged)
+    Q_PROPERTY(AddDeviceModel* addDevice READ addDevice CONSTANT)
+    // Whether the add-device section is open; may be set before the panel first shows.
     Q_PROPERTY(bool adding READ adding WRITE setAdding NOTIFY addingChanged)
-    Q_PROPERTY(QString addDeviceText READ addDeviceText CONSTANT)
-    Q_PROPERTY(QString addDeviceSymbol READ addDeviceSymbol CONSTANT)
     Q_PROPERTY(QString learnText READ learnText CONSTANT)
     Q_PROPERTY(QString learnSymbol READ learnSymbol CONSTANT)
     Q_PROPERTY(QString settingsSymbol READ settingsSymbol CONSTANT)
@@ -63,12 +60,9 @@ class PanelModel : public QObject {
     PauseMenuModel* pauseMenu() const { return pauseMenu_; }
 
     bool canAddDevice() const { return bridge_.core().canAddDevice(); }
-    QUrl addDeviceSource() const;
-    void setAddDeviceSource(const QUrl& source);
-    bool adding() const { return adding_; }
-    void setAdding(bool adding);
-    QString addDeviceText() const { return QStringLiteral("Add Device"); }
-    QString addDeviceSymbol() const { return QStringLiteral("plus.circle.fill"); }
+    AddDeviceModel* addDevice() const { return addDevice_; }
+    bool adding() const { return addDevice_->open(); }
+    void setAdding(bool adding) { addDevice_->setOpen(adding); }
 
     QString learnText() const { return QStringLiteral("Learn My Range\u2026"); }
     QString learnSymbol() const { return QStringLiteral("figure.walk"); }
@@ -81,7 +75,6 @@ class PanelModel : public QObject {
   signals:
     void activeChanged();
     void changed();
-    void addDeviceSourceChanged();
     void addingChanged();
 
   private:
@@ -90,8 +83,6 @@ class PanelModel : public QObject {
     EngineBridge& bridge_;
     PanelHooks hooks_;
     bool active_ = false;
-    QUrl addDeviceSource_;
-    bool adding_ = false;
     HeaderModel* header_;
     PowerButtonModel* powerButton_;
     LowPowerButtonModel* lowPowerButton_;
@@ -101,6 +92,7 @@ class PanelModel : public QObject {
     RangeStepperModel* rangeStepper_;
     DelayStepperModel* delayStepper_;
     PauseMenuModel* pauseMenu_;
+    AddDeviceModel* addDevice_;
 };
 
 } // namespace varnel::ui

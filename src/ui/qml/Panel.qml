@@ -37,21 +37,12 @@ Rectangle {
             }
         }
 
-        // The add-device section's own view, or a placeholder until there is one. It is given the
-        // panel's model as its `panel` property.
-        Loader {
-            id: addDevice
+        // Only while another device may be added.
+        AddDeviceSection {
             objectName: "addDeviceSection"
             Layout.fillWidth: true
-            active: root.model.canAddDevice
-            visible: active
-            Component.onCompleted: setSource(root.model.addDeviceSource, {"panel": root.model})
-            Connections {
-                target: root.model
-                function onAddDeviceSourceChanged() {
-                    addDevice.setSource(root.model.addDeviceSource, {"panel": root.model});
-                }
-            }
+            visible: root.model.canAddDevice
+            addDevice: root.model.addDevice
         }
 
         LocationBlock {

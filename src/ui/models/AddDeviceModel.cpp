@@ -1,0 +1,38 @@
+#include "ui/models/AddDeviceModel.h"
+
+namespace varnel::ui {
+
+AddDeviceModel::AddDeviceModel(Core& core, QObject* parent)
+    : QObject(parent), core_(core), candidates_(new CandidateListModel(this)) {}
+
+void AddDeviceModel::setOpen(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    // Off screen there is nothing to search for: the section turns the search on only once it is opened
+    // where it can be seen.
+    if (onScreen_) core_.setWantsDiscovery(open_);
+    emit openChanged();
+}
+
+void AddDeviceModel::setOnScreen(bool onScreen) {
+    if (onScreen == onScreen_) return;
+    onScreen_ = onScreen;
+    if (onScreen_) return;
+    // Shown again later, it starts closed: an open section would claim a search that is not running.
+    setOpen(false);
+    if (core_.wantsDiscovery()) core_.setWantsDiscovery(false);
+}
+
+void AddDeviceModel::add(const QString& id) {
+    const Discovered* shown = candidates_->find(id);
+    if (!shown) return;
+    core_.add(*shown);
+    setOpen(false);
+}
+
+void AddDeviceModel::refresh() {
+    candidates_->update(core_.nearbyCandidates());
+    emit changed();
+}
+
+} // namespace varnel::ui

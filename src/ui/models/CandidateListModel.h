@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+#include "engine/Core.h"
+
+namespace varnel::ui {
+
+// The nearby devices the add-device section offers, in the engine's order (strongest first). A device
+// keeps its row while it stays listed, also when it moves, so a row is not rebuilt under the pointer.
+class CandidateListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel's model")
+  public:
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, DetailRole, SymbolRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Takes the candidates now listed, moving, adding and removing rows to match.
+    void update(const std::vector<Discovered>& now);
+    // The listed candidate with this identifier's text, if any.
+    const Discovered* find(const QString& id) const;
+
+    // The second line of a row: the kind, then how close the device is ("iPhone · Nearby").
+    static QString detail(const Discovered& candidate);
+
+  private:
+    std::vector<Discovered> rows_;
+};
+
+} // namespace varnel::ui
