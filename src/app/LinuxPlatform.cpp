@@ -51,6 +51,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
         const std::string& a = arguments[i];
         if (a == "--takeover") {
             options.takeover = true;
+        } else if (a == "--settings") {
+            options.settings = true;
         } else if (a == "--snapshot") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 error = "--snapshot needs an output folder";

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = varnel::app::parseOptions(arguments, error);
     if (!options) {
-        std::cerr << "varnel: " << error << "\nusage: varnel [--takeover] [--snapshot FOLDER]\n";
+        std::cerr << "varnel: " << error << "\nusage: varnel [--takeover] [--settings] [--snapshot FOLDER]\n";
         return 2;
     }
     const bool offscreen = withoutDisplayOffscreen();
@@ -70,9 +70,13 @@ int main(int argc, char** argv) {
 
     varnel::app::LinuxPlatform platform(arguments, QDBusConnection::systemBus());
     // A copy that gives way to the running one first asks it to show its panel: that is what someone who
-    // starts the program from the application menu expects.
-    varnel::app::GivingWay givingWay(platform.processes(), [] {
-        varnel::linux_platform::askRunningCopyToOpenPanel(QDBusConnection::sessionBus());
+    // starts the program from the application menu expects. Started with --settings, its settings instead.
+    varnel::app::GivingWay givingWay(platform.processes(), [settings = options->settings] {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (settings)
+            varnel::linux_platform::askRunningCopyToOpenSettings(bus);
+        else
+            varnel::linux_platform::askRunningCopyToOpenPanel(bus);
     });
     if (!varnel::SingleInstance::enforce(givingWay, arguments)) return 0;
     if (!options->snapshotDir) platform.processes().announce();
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
         views = std::make_unique<varnel::app::Views>(*core, QDBusConnection::sessionBus());
         platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
         platform.views().learningDone = [&views] { views->announceLearningDone(); };
+        if (options->settings) views->showSettings();
     });
 
     if (options->snapshotDir) {

@@ -2,8 +2,10 @@
 #include "ui/EngineBridge.h"
 #include "ui/PanelWindow.h"
 #include "ui/QuickViews.h"
+#include "ui/SettingsWindow.h"
 #include "ui/WelcomeBack.h"
 #include "ui/models/PanelModel.h"
+#include "ui/models/SettingsModel.h"
 
 namespace varnel::ui {
 namespace {
@@ -14,7 +16,9 @@ class QuickViewsImpl final : public QuickViews {
         : model_(bridge, PanelHooks{.openSettings = [this] { showSettings(); },
                                     .openLearnWindow = [this] { showLearnWindow(); },
                                     .checkForUpdates = hooks.checkForUpdates}),
-          panel_(&model_) {
+          panel_(&model_), settingsModel_(bridge, versionText(QStringLiteral(VARNEL_VERSION),
+                                                              QStringLiteral(VARNEL_BUILD_NUMBER))),
+          settings_(settingsModel_) {
         // The panel's views update only while someone can see them.
         QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
     }
@@ -26,12 +30,14 @@ class QuickViewsImpl final : public QuickViews {
     void showLearnWindow() override {}
     void closeLearnWindow() override {}
     void announceLearningDone() override {}
-    void showSettings() override {}
+    void showSettings() override { settings_.show(); }
 
   private:
     PanelModel model_;
     PanelWindow panel_;
     WelcomeBack welcome_;
+    SettingsModel settingsModel_;
+    SettingsWindow settings_;
 };
 
 } // namespace
