@@ -51,6 +51,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
         const std::string& a = arguments[i];
         if (a == "--takeover") {
             options.takeover = true;
+        } else if (a == "--settings") {
+            options.settings = true;
         } else if (a == "--snapshot") {
             // Without a folder after it the program runs as usual, still harmless: nothing is stored and
             // the session is never locked.

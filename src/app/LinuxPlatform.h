@@ -24,6 +24,8 @@ namespace varnel::app {
 // What `varnel` was asked to do on its command line.
 struct Options {
     bool takeover = false;
+    // Open the settings window: this copy's own, or the running copy's when this one gives way to it.
+    bool settings = false;
     std::optional<std::string> snapshotDir;
 };
 // The options, or the reason the arguments are not understood.

@@ -14,7 +14,8 @@ Views::Views(Core& core, QDBusConnection sessionBus)
       quick_(bridge_, ui::PanelHooks{}, [this](const std::string& line) { core_.log(line); }),
       tray_(bridge_, quick_, [this] { showSettings(); }),
       appearance_(sessionBus, [this] { followAppearance(); }), notifications_(sessionBus),
-      service_(sessionBus, [this] { openPanel(); }) {
+      service_(
+          sessionBus, [this] { openPanel(); }, [this] { showSettings(); }) {
     followAppearance();
     tray_.show();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -17,7 +17,7 @@
 namespace varnel::app {
 
 // The program's views over the engine: the status icon, the panel it opens, the appearance both draw in,
-// and the session-bus interface through which a copy started later opens the panel.
+// and the session-bus interface through which a copy started later opens the panel or the settings.
 class Views {
   public:
     Views(Core& core, QDBusConnection sessionBus);

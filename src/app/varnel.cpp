@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = varnel::app::parseOptions(arguments, error);
     if (!options) {
-        std::cerr << "varnel: " << error << "\nusage: varnel [--takeover] [--snapshot FOLDER]\n";
+        std::cerr << "varnel: " << error << "\nusage: varnel [--takeover] [--settings] [--snapshot FOLDER]\n";
         return 2;
     }
     // Screenshot mode draws offscreen with the software renderer and a packaged font, so its images are
@@ -91,9 +91,13 @@ int main(int argc, char** argv) {
 
     varnel::app::LinuxPlatform platform(arguments, QDBusConnection::systemBus());
     // A copy that gives way to the running one first asks it to show its panel: that is what someone who
-    // starts the program from the application menu expects.
-    varnel::app::GivingWay givingWay(platform.processes(), [] {
-        varnel::linux_platform::askRunningCopyToOpenPanel(QDBusConnection::sessionBus());
+    // starts the program from the application menu expects. Started with --settings, its settings instead.
+    varnel::app::GivingWay givingWay(platform.processes(), [settings = options->settings] {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (settings)
+            varnel::linux_platform::askRunningCopyToOpenSettings(bus);
+        else
+            varnel::linux_platform::askRunningCopyToOpenPanel(bus);
     });
     if (!varnel::SingleInstance::enforce(givingWay, arguments)) return 0;
     // Screenshot mode, also with no folder, leaves no trace: not even in the running copies' registry.
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
         views = std::make_unique<varnel::app::Views>(*core, QDBusConnection::sessionBus());
         platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
         platform.views().learningDone = [&views] { views->announceLearningDone(); };
+        if (options->settings) views->showSettings();
     });
 
     const int status = app.exec();

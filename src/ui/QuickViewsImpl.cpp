@@ -2,9 +2,11 @@
 #include "ui/EngineBridge.h"
 #include "ui/PanelWindow.h"
 #include "ui/QuickViews.h"
+#include "ui/SettingsWindow.h"
 #include "ui/Snapshot.h"
 #include "ui/WelcomeBack.h"
 #include "ui/models/PanelModel.h"
+#include "ui/models/SettingsModel.h"
 
 namespace varnel::ui {
 namespace {
@@ -15,7 +17,7 @@ class QuickViewsImpl final : public QuickViews {
         : model_(bridge, PanelHooks{.openSettings = [this] { showSettings(); },
                                     .openLearnWindow = [this] { showLearnWindow(); },
                                     .checkForUpdates = hooks.checkForUpdates}),
-          panel_(&model_), bridge_(bridge) {
+          panel_(&model_), settingsModel_(bridge, version()), settings_(settingsModel_), bridge_(bridge) {
         // The panel's views update only while someone can see them.
         QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
     }
@@ -27,13 +29,19 @@ class QuickViewsImpl final : public QuickViews {
     void showLearnWindow() override {}
     void closeLearnWindow() override {}
     void announceLearningDone() override {}
-    void showSettings() override {}
-    void renderSnapshots(const QString& folder) override { ui::renderSnapshots(bridge_, folder); }
+    void showSettings() override { settings_.show(); }
+    void renderSnapshots(const QString& folder) override { ui::renderSnapshots(bridge_, folder, version()); }
 
   private:
+    static QString version() {
+        return versionText(QStringLiteral(VARNEL_VERSION), QStringLiteral(VARNEL_BUILD_NUMBER));
+    }
+
     PanelModel model_;
     PanelWindow panel_;
     WelcomeBack welcome_;
+    SettingsModel settingsModel_;
+    SettingsWindow settings_;
     EngineBridge& bridge_;
 };
 

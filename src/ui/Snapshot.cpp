@@ -11,6 +11,7 @@
 #include "ui/EngineBridge.h"
 #include "ui/Theme.h"
 #include "ui/models/PanelModel.h"
+#include "ui/models/SettingsModel.h"
 
 namespace varnel::ui {
 namespace {
@@ -51,7 +52,7 @@ bool renderView(QQmlEngine& engine, const QUrl& source, QObject* model, const QC
     return out.open(QIODevice::WriteOnly) && QImageWriter(&out, "png").write(image) && out.commit();
 }
 
-void renderSnapshots(EngineBridge& bridge, const QString& folder) {
+void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString& version) {
     Core& core = bridge.core();
     core.demoFill();
     settle();
@@ -76,6 +77,11 @@ void renderSnapshots(EngineBridge& bridge, const QString& folder) {
         core.demoLearn(Core::DemoWalk::none);
         panel("panel", false);
         panel("panel-adding", true);
+        {
+            SettingsModel model(bridge, version);
+            model.setActive(true);
+            shot("settings", "SettingsView.qml", &model);
+        }
         core.demoLearn(Core::DemoWalk::walking);
         panel("panel-learning", false);
         core.demoLearn(Core::DemoWalk::finished);

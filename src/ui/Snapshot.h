@@ -23,6 +23,7 @@ bool renderView(QQmlEngine& engine, const QUrl& source, QObject* model, const QC
 // "settings-", "learn1-intro-", "learn2-walking-", "panel-learning-" and "learn3-result-" followed by
 // the appearance ("light", "dark") and ".png". A file that cannot be written is skipped. The appearance in
 // use before is restored.
-void renderSnapshots(EngineBridge& bridge, const QString& folder);
+// `version` is what the settings window shows.
+void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString& version);
 
 } // namespace varnel::ui

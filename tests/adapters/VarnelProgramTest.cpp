@@ -119,6 +119,8 @@ TEST(VarnelProgramTest, CommandLine) {
         {{QStringLiteral("--takeover"), QStringLiteral("--nope")}, 2}, // unknown
         // Screenshot mode stores nothing, logs nothing, and ends by itself.
         {{QStringLiteral("--snapshot"), QStringLiteral("shots")}, 0},
+        // It has no windows to open.
+        {{QStringLiteral("--settings"), QStringLiteral("--snapshot"), QStringLiteral("shots")}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -223,11 +225,15 @@ TEST(VarnelProgramTest, OneCopyRuns) {
     auto first = copy({});
     ASSERT_TRUE(started(1));
 
-    auto byHand = copy({});
-    ASSERT_TRUE(byHand->waitForFinished(20000));
-    EXPECT_EQ(byHand->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(byHand->exitCode(), 0);
-    EXPECT_EQ(first->state(), QProcess::Running);
+    // Also one that would open the settings: it asks the running copy to, and ends.
+    for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("--settings")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        auto byHand = copy(arguments);
+        ASSERT_TRUE(byHand->waitForFinished(20000));
+        EXPECT_EQ(byHand->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(byHand->exitCode(), 0);
+        EXPECT_EQ(first->state(), QProcess::Running);
+    }
 
     auto takeover = copy({QStringLiteral("--takeover")});
     ASSERT_TRUE(first->waitForFinished(20000)) << "the running copy was not ended";

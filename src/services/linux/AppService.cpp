@@ -16,10 +16,21 @@ QString path() {
     return QString::fromLatin1(appObjectPath);
 }
 
+// Calls `method` of the copy that holds the name, waiting a short while for its answer.
+bool askRunningCopy(QDBusConnection bus, const QString& method) {
+    if (!bus.isConnected()) return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(name(), path(), QStringLiteral("tolvane.varnel.App"), method);
+    // Nothing is started for it: only a running copy can answer.
+    call.setAutoStartService(false);
+    return bus.call(call, QDBus::Block, answerWaitMs).type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace
 
-AppService::AppService(QDBusConnection bus, std::function<void()> openPanel)
-    : bus_(bus), openPanel_(std::move(openPanel)) {}
+AppService::AppService(QDBusConnection bus, std::function<void()> openPanel,
+                       std::function<void()> openSettings)
+    : bus_(bus), openPanel_(std::move(openPanel)), openSettings_(std::move(openSettings)) {}
 
 AppService::~AppService() {
     if (!published_) return;
@@ -37,19 +48,26 @@ bool AppService::publish() {
 }
 
 void AppService::OpenPanel() {
-    // The answer goes out first, so the caller is not kept waiting while the panel loads.
-    QTimer::singleShot(0, this, [this] {
-        if (openPanel_) openPanel_();
+    later(openPanel_);
+}
+
+void AppService::OpenSettings() {
+    later(openSettings_);
+}
+
+void AppService::later(const std::function<void()>& action) {
+    // The answer goes out first, so the caller is not kept waiting while the window loads.
+    QTimer::singleShot(0, this, [action] {
+        if (action) action();
     });
 }
 
 bool askRunningCopyToOpenPanel(QDBusConnection bus) {
-    if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(name(), path(), QStringLiteral("tolvane.varnel.App"),
-                                                       QStringLiteral("OpenPanel"));
-    // Nothing is started for it: only a running copy can answer.
-    call.setAutoStartService(false);
-    return bus.call(call, QDBus::Block, answerWaitMs).type() == QDBusMessage::ReplyMessage;
+    return askRunningCopy(bus, QStringLiteral("OpenPanel"));
+}
+
+bool askRunningCopyToOpenSettings(QDBusConnection bus) {
+    return askRunningCopy(bus, QStringLiteral("OpenSettings"));
 }
 
 } // namespace varnel::linux_platform

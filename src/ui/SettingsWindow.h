@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+
+class QQmlEngine;
+class QQuickView;
+
+namespace varnel::ui {
+
+class SettingsModel;
+
+// The settings window: an ordinary titled window, 420 points wide and exactly as tall as its content, which
+// the user cannot resize. Its QML is loaded when it first shows; closing it only hides it.
+class SettingsWindow : public QObject {
+    Q_OBJECT
+  public:
+    // `model` becomes the root's `model` property and follows the engine only while the window is shown;
+    // it must outlive the window.
+    explicit SettingsWindow(SettingsModel& model, QObject* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // Centres the window on its screen and brings it to the front, showing it when hidden.
+    void show();
+    bool isShown() const;
+
+    // The window, once it has shown at least once; for tests.
+    QQuickView* view() const { return view_.get(); }
+
+  private:
+    void load();
+    void fitContent();
+
+    SettingsModel& model_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickView> view_;
+};
+
+} // namespace varnel::ui

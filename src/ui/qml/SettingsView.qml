@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Layouts
+import Varnel
+
+// The settings window's content: four groups, top to bottom starting at login, low power operation,
+// locking when Bluetooth goes off, and the version with where updates come from. 420 points wide and as
+// tall as its content; it never scrolls.
+Rectangle {
+    id: root
+    required property SettingsModel model
+
+    width: 420
+    implicitHeight: column.implicitHeight + 40
+    height: implicitHeight
+    color: Theme.window
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 20
+        spacing: 14
+
+        SettingsGroup {
+            Layout.fillWidth: true
+            SettingsRow {
+                first: true
+                label: root.model.openAtLoginLabel
+                SettingsSwitch {
+                    objectName: "openAtLoginSwitch"
+                    on: root.model.openAtLogin
+                    onRequested: wanted => root.model.setOpenAtLogin(wanted)
+                }
+            }
+        }
+
+        SettingsGroup {
+            Layout.fillWidth: true
+            SettingsRow {
+                first: true
+                label: root.model.lowPowerModeLabel
+                SegmentedPicker {
+                    objectName: "lowPowerModePicker"
+                    namePrefix: "lowPowerMode_"
+                    titles: root.model.lowPowerModes
+                    currentIndex: root.model.lowPowerModeIndex
+                    onChosen: index => root.model.chooseLowPowerMode(index)
+                }
+            }
+            SettingsRow {
+                objectName: "intervalRow"
+                visible: root.model.intervalShown
+                label: root.model.intervalLabel
+                PopUpPicker {
+                    objectName: "intervalPicker"
+                    choices: root.model.intervalChoices
+                    current: root.model.intervalIndex
+                    onChosen: index => root.model.chooseInterval(index)
+                }
+            }
+        }
+
+        SettingsGroup {
+            Layout.fillWidth: true
+            SettingsRow {
+                first: true
+                label: root.model.lockOnBluetoothOffLabel
+                SettingsSwitch {
+                    objectName: "lockOnBluetoothOffSwitch"
+                    on: root.model.lockOnBluetoothOff
+                    onRequested: wanted => root.model.setLockOnBluetoothOff(wanted)
+                }
+            }
+        }
+
+        SettingsGroup {
+            Layout.fillWidth: true
+            SettingsRow {
+                first: true
+                label: root.model.versionLabel
+                Text {
+                    objectName: "versionText"
+                    text: root.model.version
+                    font.pixelSize: 13
+                    color: Theme.secondary
+                }
+            }
+            SettingsRow {
+                label: root.model.updatesLabel
+                Text {
+                    objectName: "updatesText"
+                    text: root.model.updatesValue
+                    font.pixelSize: 13
+                    color: Theme.secondary
+                }
+            }
+        }
+    }
+}
