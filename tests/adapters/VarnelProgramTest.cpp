@@ -117,10 +117,7 @@ TEST(VarnelProgramTest, CommandLine) {
     };
     const Case cases[] = {
         {{QStringLiteral("--takeover"), QStringLiteral("--nope")}, 2}, // unknown
-        // Screenshot mode stores nothing, logs nothing, and ends by itself.
-        {{QStringLiteral("--snapshot"), QStringLiteral("shots")}, 0},
-        // It has no windows to open.
-        {{QStringLiteral("--settings"), QStringLiteral("--snapshot"), QStringLiteral("shots")}, 0},
+        {{QStringLiteral("--snapshot"), QStringLiteral("shots"), QStringLiteral("more")}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -158,7 +155,7 @@ TEST(VarnelProgramTest, ScreenshotFlagAloneRunsButStoresNothing) {
 }
 
 // Screenshot mode in an empty home: the fourteen images and the marker in the folder, drawn from the demo
-// data, and nothing else written.
+// data, and nothing else written. It has no settings window to open.
 TEST(VarnelProgramTest, ScreenshotMode) {
     TempDir home;
     std::filesystem::create_directories(home.path() / "run");
@@ -167,8 +164,8 @@ TEST(VarnelProgramTest, ScreenshotMode) {
     QProcess varnel;
     varnel.setProcessEnvironment(withoutServices(home));
     varnel.setStandardErrorFile(QProcess::nullDevice());
-    varnel.start(QStringLiteral(VARNEL_PROGRAM),
-                 {QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
+    varnel.start(QStringLiteral(VARNEL_PROGRAM), {QStringLiteral("--settings"), QStringLiteral("--snapshot"),
+                                                  QString::fromStdString(shots.string())});
     ASSERT_TRUE(varnel.waitForFinished(60000));
     EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(varnel.exitCode(), 0);
