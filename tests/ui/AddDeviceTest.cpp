@@ -146,7 +146,8 @@ TEST(AddDeviceTest, OpenSectionSearchesThenOffersWhatItFinds) {
     // The long name is shortened in its middle; the short one is whole.
     EXPECT_EQ(name->property("text").toString().toStdString(), longName);
     EXPECT_EQ(name->property("elide").toInt(), int(Qt::ElideMiddle));
-    EXPECT_TRUE(name->property("truncated").toBool());
+    // (once the row has its final width)
+    EXPECT_TRUE(waitUntil([&] { return name->property("truncated").toBool(); }, 3000));
     EXPECT_FALSE(v.find("candidateName_1")->property("truncated").toBool());
 
     v.click("addDeviceClose");
