@@ -72,6 +72,7 @@ set(varnel_depends
 list(JOIN varnel_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Battery and power saving, for the automatic low-power mode, when present.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "upower")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "power-profiles-daemon")
+# fonts-inter: the font of the screenshot mode's images.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "power-profiles-daemon, fonts-inter")
 
 include(CPack)
