@@ -1,5 +1,6 @@
 // The entry point of the Qt Quick views' library.
 #include "ui/EngineBridge.h"
+#include "ui/LearnWindow.h"
 #include "ui/PanelWindow.h"
 #include "ui/QuickViews.h"
 #include "ui/WelcomeBack.h"
@@ -14,7 +15,7 @@ class QuickViewsImpl final : public QuickViews {
         : model_(bridge, PanelHooks{.openSettings = [this] { showSettings(); },
                                     .openLearnWindow = [this] { showLearnWindow(); },
                                     .checkForUpdates = hooks.checkForUpdates}),
-          panel_(&model_) {
+          panel_(&model_), learn_(bridge) {
         // The panel's views update only while someone can see them.
         QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
     }
@@ -23,15 +24,16 @@ class QuickViewsImpl final : public QuickViews {
     void open(std::optional<QRectF> iconFrame) override { panel_.open(iconFrame); }
     void openAsWindow() override { panel_.openAsWindow(); }
     void showWelcomeBack(std::optional<QRectF> iconFrame) override { welcome_.show(iconFrame); }
-    void showLearnWindow() override {}
-    void closeLearnWindow() override {}
-    void announceLearningDone() override {}
+    void showLearnWindow() override { learn_.show(); }
+    void closeLearnWindow() override { learn_.close(); }
+    void announceLearningDone() override { learn_.announceDone(); }
     void showSettings() override {}
 
   private:
     PanelModel model_;
     PanelWindow panel_;
     WelcomeBack welcome_;
+    LearnWindow learn_;
 };
 
 } // namespace
