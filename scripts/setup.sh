@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libbluetooth-dev dbus-daemon python3-dbusmock)
+          qt6-base-dev libbluetooth-dev libcanberra-dev dbus-daemon python3-dbusmock)
 # Installed without their recommendations, which would bring whole desktops along.
 lean=(# the views: Qt Quick and the QML modules they load at run time, the platform plugins and the icon font
       qt6-declarative-dev qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
@@ -13,6 +13,8 @@ lean=(# the views: Qt Quick and the QML modules they load at run time, the platf
       qml6-module-qtquick-shapes qml6-module-qtquick-window qt6-qpa-plugins fonts-material-design-icons-iconfont
       # the screenshot mode's font, the same on every machine
       fonts-inter
+      # the learn window's chime
+      sound-theme-freedesktop
       # the tray test: a real tray host on a virtual display
       xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox
       # the package test: the Debian package built with CPack, its dependencies, its metadata and lintian

@@ -89,6 +89,9 @@ public:
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
+    // The engine's clock: what the views measure a walk's time against.
+    Instant now() const { return platform_.clock.now(); }
+
     // Published state. Every write notifies the observers.
     void observe(std::function<void()> listener) { observers_.push_back(std::move(listener)); }
     const Settings& settings() const { return settings_; }
@@ -214,7 +217,6 @@ private:
     // Benchmarks and tests drive single ticks through it.
     friend struct CoreProbe;
 
-    Instant now() const { return platform_.clock.now(); }
     void published() {
         for (auto& listener : observers_) listener();
     }

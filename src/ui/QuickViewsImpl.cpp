@@ -1,5 +1,6 @@
 // The entry point of the Qt Quick views' library.
 #include "ui/EngineBridge.h"
+#include "ui/LearnWindow.h"
 #include "ui/PanelWindow.h"
 #include "ui/QuickViews.h"
 #include "ui/SettingsWindow.h"
@@ -17,7 +18,8 @@ class QuickViewsImpl final : public QuickViews {
         : model_(bridge, PanelHooks{.openSettings = [this] { showSettings(); },
                                     .openLearnWindow = [this] { showLearnWindow(); },
                                     .checkForUpdates = hooks.checkForUpdates}),
-          panel_(&model_), settingsModel_(bridge, version()), settings_(settingsModel_), bridge_(bridge) {
+          panel_(&model_), learn_(bridge), settingsModel_(bridge, version()), settings_(settingsModel_),
+          bridge_(bridge) {
         // The panel's views update only while someone can see them.
         QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
     }
@@ -26,9 +28,9 @@ class QuickViewsImpl final : public QuickViews {
     void open(std::optional<QRectF> iconFrame) override { panel_.open(iconFrame); }
     void openAsWindow() override { panel_.openAsWindow(); }
     void showWelcomeBack(std::optional<QRectF> iconFrame) override { welcome_.show(iconFrame); }
-    void showLearnWindow() override {}
-    void closeLearnWindow() override {}
-    void announceLearningDone() override {}
+    void showLearnWindow() override { learn_.show(); }
+    void closeLearnWindow() override { learn_.close(); }
+    void announceLearningDone() override { learn_.announceDone(); }
     void showSettings() override { settings_.show(); }
     void renderSnapshots(const QString& folder) override { ui::renderSnapshots(bridge_, folder, version()); }
 
@@ -40,6 +42,7 @@ class QuickViewsImpl final : public QuickViews {
     PanelModel model_;
     PanelWindow panel_;
     WelcomeBack welcome_;
+    LearnWindow learn_;
     SettingsModel settingsModel_;
     SettingsWindow settings_;
     EngineBridge& bridge_;

@@ -10,6 +10,7 @@
 
 #include "ui/EngineBridge.h"
 #include "ui/Theme.h"
+#include "ui/models/LearnModel.h"
 #include "ui/models/PanelModel.h"
 #include "ui/models/SettingsModel.h"
 
@@ -74,6 +75,12 @@ void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString&
             shot(prefix, "Panel.qml", &model);
         };
 
+        const auto learn = [&](const char* prefix) {
+            LearnModel model(bridge, [] {});
+            model.setActive(true);
+            shot(prefix, "LearnView.qml", &model);
+        };
+
         core.demoLearn(Core::DemoWalk::none);
         panel("panel", false);
         panel("panel-adding", true);
@@ -82,9 +89,12 @@ void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString&
             model.setActive(true);
             shot("settings", "SettingsView.qml", &model);
         }
+        learn("learn1-intro");
         core.demoLearn(Core::DemoWalk::walking);
+        learn("learn2-walking");
         panel("panel-learning", false);
         core.demoLearn(Core::DemoWalk::finished);
+        learn("learn3-result");
         core.demoLearn(Core::DemoWalk::none);
     }
     Theme::shared().setPalette(before);

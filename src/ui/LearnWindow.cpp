@@ -1,0 +1,132 @@
+#include "ui/LearnWindow.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QtMath>
+
+#include "ui/EngineBridge.h"
+#include "ui/models/LearnModel.h"
+
+namespace varnel::ui {
+
+LearnWindow::LearnWindow(EngineBridge& bridge, std::function<void()> chime, QObject* parent)
+    : QObject(parent), bridge_(bridge), chime_(std::move(chime)) {
+    if (!chime_) chime_ = [this] { sound_.play(); };
+}
+
+LearnWindow::~LearnWindow() {
+    // The view's items belong to the engine and bind to the model: the view goes first.
+    view_.reset();
+    engine_.reset();
+    model_.reset();
+}
+
+void LearnWindow::load() {
+    if (view_) return;
+    model_ = std::make_unique<LearnModel>(bridge_, [this] { close(); });
+    engine_ = std::make_unique<QQmlEngine>();
+    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    view_->setTitle(QStringLiteral("Learn My Range"));
+    view_->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                    Qt::WindowStaysOnTopHint);
+    QSurfaceFormat format = view_->format();
+    format.setSamples(4); // smooth curves for Qt Quick Shapes on the GPU
+    view_->setFormat(format);
+    view_->setResizeMode(QQuickView::SizeViewToRootObject);
+    view_->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model_.get())}});
+    view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
+    if (QQuickItem* root = view_->rootObject())
+        connect(root, &QQuickItem::heightChanged, this, &LearnWindow::fit);
+    else
+        qWarning() << "LearnView:" << view_->errors();
+    view_->installEventFilter(this);
+    // A hidden window's model does not follow the engine.
+    connect(view_.get(), &QWindow::visibleChanged, model_.get(), &LearnModel::setActive);
+    model_->setActive(false);
+}
+
+void LearnWindow::fit() {
+    const QQuickItem* root = view_->rootObject();
+    if (!root) return;
+    // Not resizable: its size is the content's.
+    const QSize size(qCeil(root->width()), qCeil(root->height()));
+    view_->setMinimumSize(size);
+    view_->setMaximumSize(size);
+    view_->resize(size);
+}
+
+void LearnWindow::centre() {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame(QPoint(), view_->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    view_->setPosition(frame.topLeft());
+}
+
+void LearnWindow::raise() {
+    view_->show();
+    view_->raise();
+    view_->requestActivate();
+}
+
+void LearnWindow::show() {
+    load();
+    // The screen as the walk stands now decides the size, before the window is placed.
+    model_->setActive(true);
+    fit();
+    centre();
+    raise();
+}
+
+void LearnWindow::close() {
+    if (isOpen()) view_->close();
+}
+
+void LearnWindow::announceDone() {
+    chime_();
+    if (isOpen())
+        raise();
+    else
+        show();
+}
+
+bool LearnWindow::isOpen() const {
+    return view_ && view_->isVisible();
+}
+
+bool LearnWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view_.get()) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Close:
+        // Kept for the next walk: hidden, not destroyed. A walk still there ends with the window; after
+        // the result was applied or discarded there is none.
+        if (bridge_.core().learn()) bridge_.core().cancelLearning();
+        event->ignore();
+        view_->hide();
+        return true;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Escape:
+            return model_->cancelKey();
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return model_->defaultKey();
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace varnel::ui

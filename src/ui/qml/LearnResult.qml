@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Layouts
+import Varnel
+
+// After the walk: how far down each device was heard, and the suggested range beside the current one.
+ColumnLayout {
+    id: screen
+    objectName: "learnResult"
+    required property LearnModel model
+
+    spacing: 16
+
+    SymbolText {
+        Layout.alignment: Qt.AlignHCenter
+        symbol: screen.model.resultSymbol
+        font.pixelSize: 40
+        color: Theme.green
+    }
+
+    Text {
+        Layout.alignment: Qt.AlignHCenter
+        text: screen.model.resultTitle
+        font.pixelSize: 20
+        font.bold: true
+        color: Theme.primary
+    }
+
+    LearnDeviceBox {
+        Repeater {
+            model: screen.model.rows
+            RowLayout {
+                id: row
+                required property int index
+                required property string symbol
+                required property string label
+                required property string result
+
+                Layout.fillWidth: true
+                spacing: 8
+
+                LearnDeviceLabel {
+                    Layout.fillWidth: true
+                    symbol: row.symbol
+                    label: row.label
+                }
+                Text {
+                    objectName: "learnFloor_" + row.index
+                    text: row.result
+                    font.pixelSize: 13
+                    color: Theme.secondary
+                }
+            }
+        }
+    }
+
+    // Current and suggested, 24 points apart, their first lines on one baseline.
+    Item {
+        id: comparison
+        readonly property real firstBaseline: Math.max(current.baselineOffset, arrow.baselineOffset,
+                                                  suggested.baselineOffset)
+
+        Layout.alignment: Qt.AlignHCenter
+        implicitWidth: suggestedColumn.x + suggestedColumn.width
+        implicitHeight: Math.max(currentColumn.y + currentColumn.height, arrow.y + arrow.height,
+                                 suggestedColumn.y + suggestedColumn.height)
+
+        Column {
+            id: currentColumn
+            y: comparison.firstBaseline - current.baselineOffset
+            spacing: 2
+            Text {
+                id: current
+                objectName: "learnCurrent"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: screen.model.currentText
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: Theme.secondary
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: screen.model.currentCaption
+                font.pixelSize: 11
+                color: Theme.secondary
+            }
+        }
+        SymbolText {
+            id: arrow
+            x: currentColumn.width + 24
+            y: comparison.firstBaseline - baselineOffset
+            symbol: screen.model.arrowSymbol
+            font.pixelSize: 15
+            color: Theme.secondary
+        }
+        Column {
+            id: suggestedColumn
+            x: arrow.x + arrow.width + 24
+            y: comparison.firstBaseline - suggested.baselineOffset
+            spacing: 2
+            Text {
+                id: suggested
+                objectName: "learnSuggested"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: screen.model.suggestedText
+                font.pixelSize: 22
+                font.bold: true
+                color: Theme.accent
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: screen.model.suggestedCaption
+                font.pixelSize: 11
+                color: Theme.secondary
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        LearnButton {
+            objectName: "learnDiscard"
+            text: screen.model.discardText
+            onClicked: screen.model.discard()
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        LearnButton {
+            objectName: "learnApply"
+            isDefault: true
+            text: screen.model.applyText
+            onClicked: screen.model.apply()
+        }
+    }
+}
