@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "LearnRig.h"
+#include "QuickProbe.h"
 #include "ui/LearnWindow.h"
 
 namespace varnel::ui {
@@ -21,53 +21,17 @@ namespace {
 
 using namespace learntest;
 
-std::vector<std::string>* collected = nullptr;
+using quicktest::find;
+using quicktest::NoWarnings;
 
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    // The offscreen platform has no window manager: no window stack, no size hints.
-    if (message.startsWith(QLatin1String("This plugin does not support "))) return;
-    if (type != QtDebugMsg && type != QtInfoMsg && collected) collected->push_back(message.toStdString());
-}
-
-// Every warning while it lives is a failure.
-class NoWarnings {
-  public:
-    NoWarnings() : previous_(qInstallMessageHandler(collect)) { collected = &warnings_; }
-    ~NoWarnings() {
-        collected = nullptr;
-        qInstallMessageHandler(previous_);
-        EXPECT_EQ(warnings_, std::vector<std::string>{});
-    }
-
-  private:
-    QtMessageHandler previous_;
-    std::vector<std::string> warnings_;
-};
-
-QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find(child, name)) return found;
-    return nullptr;
-}
-
-QQuickItem* find(QQuickWindow& view, const char* name) {
-    return find(view.contentItem(), QString::fromLatin1(name));
-}
-
+// Clicks the button of that name once it shows and can be pressed.
 void click(QQuickWindow& view, const char* name) {
     QQuickItem* item = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         item = find(view, name);
         return item && item->isVisible() && item->isEnabled() && item->width() > 0;
     })) << name;
-    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, view.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &release);
+    quicktest::click(view, item);
 }
 
 void key(QQuickWindow& view, int code) {

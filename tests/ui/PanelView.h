@@ -6,27 +6,20 @@
 #include <string>
 #include <vector>
 
-#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <gtest/gtest.h>
 
 #include "PanelRig.h"
+#include "QuickProbe.h"
 
 namespace varnel::ui::paneltest {
-
-inline std::vector<std::string>* collected = nullptr;
-
-inline void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg && collected) collected->push_back(message.toStdString());
-}
 
 // The panel's view over a PanelRig's model, as the panel window shows it; every warning is a failure.
 class PanelView {
   public:
-    explicit PanelView(PanelRig& p) : previous_(qInstallMessageHandler(collect)) {
-        collected = &warnings_;
+    explicit PanelView(PanelRig& p) {
         view_ = std::make_unique<QQuickView>(&engine_, nullptr);
         view_->setResizeMode(QQuickView::SizeViewToRootObject);
         view_->setInitialProperties(
@@ -35,55 +28,26 @@ class PanelView {
         view_->show();
         EXPECT_TRUE(waitUntil([this] { return view_->isExposed(); }));
     }
-    ~PanelView() {
-        view_.reset();
-        collected = nullptr;
-        qInstallMessageHandler(previous_);
-        EXPECT_EQ(warnings_, std::vector<std::string>{});
-    }
+    ~PanelView() { view_.reset(); }
 
     QQuickView& view() { return *view_; }
 
     // The item of that name among those drawn, in the panel or in one of its open menus.
-    QQuickItem* find(const char* name) { return find(view_->contentItem(), QString::fromLatin1(name)); }
-    QQuickItem* shown(const char* name) {
-        QQuickItem* item = nullptr;
-        waitUntil([&] {
-            item = find(name);
-            return item && item->isVisible() && item->width() > 0;
-        });
-        EXPECT_TRUE(item && item->isVisible()) << name;
-        return item;
-    }
-
+    QQuickItem* find(const char* name) { return quicktest::find(*view_, name); }
+    QQuickItem* shown(const char* name) { return quicktest::shown(*view_, name); }
     void press(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
-        mouse(QEvent::MouseButtonPress, item, button, button);
+        quicktest::mouse(*view_, QEvent::MouseButtonPress, item, button);
     }
     void release(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
-        mouse(QEvent::MouseButtonRelease, item, button, Qt::NoButton);
+        quicktest::mouse(*view_, QEvent::MouseButtonRelease, item, button);
     }
     void click(const char* name, Qt::MouseButton button = Qt::LeftButton) {
-        QQuickItem* item = shown(name);
-        if (!item) return;
-        press(item, button);
-        release(item, button);
+        quicktest::click(*view_, name, button);
     }
 
   private:
-    static QQuickItem* find(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child, name)) return found;
-        return nullptr;
-    }
-    void mouse(QEvent::Type type, QQuickItem* item, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QMouseEvent event(type, at, view_->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(view_.get(), &event);
-    }
-
-    QtMessageHandler previous_;
-    std::vector<std::string> warnings_;
+    // Declared first: it outlives the view, so warnings while the view goes count too.
+    quicktest::NoWarnings quiet_;
     QQmlEngine engine_;
     std::unique_ptr<QQuickView> view_;
 };

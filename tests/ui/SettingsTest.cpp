@@ -2,12 +2,12 @@
 // engine holds, also after a refused change; the window fits its content and its controls work by click.
 #include <QDir>
 #include <QImage>
-#include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <gtest/gtest.h>
 
 #include "PanelRig.h"
+#include "QuickProbe.h"
 #include "ui/SettingsWindow.h"
 #include "ui/models/SettingsModel.h"
 
@@ -201,68 +201,26 @@ TEST(SettingsModelTest, FollowsTheEngineOnlyWhileActive) {
     EXPECT_EQ(redraws.count(), 2);
 }
 
-std::vector<std::string>* collected = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    // The offscreen platform cannot raise a window or pass its size limits on; real ones can.
-    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
-    if (type != QtDebugMsg && type != QtInfoMsg && collected) collected->push_back(message.toStdString());
-}
-
 // The settings window over a rig's model, shown offscreen; every warning is a failure.
 class ShownSettings {
   public:
-    explicit ShownSettings(SettingsRig& s) : previous_(qInstallMessageHandler(collect)), window(s.model) {
-        collected = &warnings_;
+    explicit ShownSettings(SettingsRig& s) : window(s.model) {
         window.show();
         EXPECT_TRUE(waitUntil([this] { return view().isExposed(); }));
     }
-    ~ShownSettings() {
-        collected = nullptr;
-        qInstallMessageHandler(previous_);
-        EXPECT_EQ(warnings_, std::vector<std::string>{});
-    }
 
     QQuickView& view() { return *window.view(); }
-
-    QQuickItem* find(const char* name) { return find(view().contentItem(), QString::fromLatin1(name)); }
-    QQuickItem* shown(const char* name) {
-        QQuickItem* item = nullptr;
-        waitUntil([&] {
-            item = find(name);
-            return item && item->isVisible() && item->width() > 0;
-        });
-        EXPECT_TRUE(item && item->isVisible()) << name;
-        return item;
-    }
+    QQuickItem* find(const char* name) { return quicktest::find(view(), name); }
+    QQuickItem* shown(const char* name) { return quicktest::shown(view(), name); }
     void click(const char* name) {
-        QQuickItem* item = shown(name);
-        if (!item) return;
-        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
-                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
-            QMouseEvent event(type, at, view().mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-            QCoreApplication::sendEvent(&view(), &event);
-        }
+        quicktest::click(view(), name);
         settle();
     }
     // Whether the item is drawn whole inside the window.
-    bool inside(const char* name) {
-        QQuickItem* item = find(name);
-        return item && QRectF(0, 0, view().width(), view().height())
-                           .contains(item->mapRectToScene(item->boundingRect()));
-    }
+    bool inside(const char* name) { return quicktest::inside(view(), name); }
 
   private:
-    static QQuickItem* find(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child, name)) return found;
-        return nullptr;
-    }
-
-    QtMessageHandler previous_;
-    std::vector<std::string> warnings_;
+    quicktest::NoWarnings quiet_;
 
   public:
     SettingsWindow window;
