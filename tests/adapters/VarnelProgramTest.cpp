@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,20 @@ QProcessEnvironment withoutServices(const TempDir& home) {
                        QString::fromStdString((home.path() / "run").string()));
     environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
     return environment;
+}
+
+// An empty home with the runtime folder a session always has (the toolkit would make one otherwise); what
+// it holds.
+std::set<std::string> sessionHome(const TempDir& home) {
+    std::filesystem::create_directories(home.path() / "run");
+    return home.tree();
+}
+
+// The program started in `home` without services, its messages dropped.
+void startQuietly(QProcess& varnel, const TempDir& home, const QStringList& arguments) {
+    varnel.setProcessEnvironment(withoutServices(home));
+    varnel.setStandardErrorFile(QProcess::nullDevice());
+    varnel.start(QStringLiteral(VARNEL_PROGRAM), arguments);
 }
 
 TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
@@ -122,13 +137,9 @@ TEST(VarnelProgramTest, CommandLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         TempDir home;
-        // A session always has its runtime folder; the toolkit would make one otherwise.
-        std::filesystem::create_directories(home.path() / "run");
-        const auto before = home.tree();
+        const auto before = sessionHome(home);
         QProcess varnel;
-        varnel.setProcessEnvironment(withoutServices(home));
-        varnel.setStandardErrorFile(QProcess::nullDevice());
-        varnel.start(QStringLiteral(VARNEL_PROGRAM), c.arguments);
+        startQuietly(varnel, home, c.arguments);
         ASSERT_TRUE(varnel.waitForFinished(30000));
         EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(varnel.exitCode(), c.exitCode);
@@ -139,12 +150,9 @@ TEST(VarnelProgramTest, CommandLine) {
 // "--snapshot" with no folder after it: the program runs as usual but stores and logs nothing.
 TEST(VarnelProgramTest, ScreenshotFlagAloneRunsButStoresNothing) {
     TempDir home;
-    std::filesystem::create_directories(home.path() / "run");
-    const auto before = home.tree();
+    const auto before = sessionHome(home);
     QProcess varnel;
-    varnel.setProcessEnvironment(withoutServices(home));
-    varnel.setStandardErrorFile(QProcess::nullDevice());
-    varnel.start(QStringLiteral(VARNEL_PROGRAM), {QStringLiteral("--snapshot")});
+    startQuietly(varnel, home, {QStringLiteral("--snapshot")});
     // Well past the engine's start (3 s at most without services) and its first ticks.
     EXPECT_FALSE(varnel.waitForFinished(6000));
     EXPECT_EQ(varnel.state(), QProcess::Running);
@@ -158,14 +166,12 @@ TEST(VarnelProgramTest, ScreenshotFlagAloneRunsButStoresNothing) {
 // data, and nothing else written. It has no settings window to open.
 TEST(VarnelProgramTest, ScreenshotMode) {
     TempDir home;
-    std::filesystem::create_directories(home.path() / "run");
+    auto expected = sessionHome(home);
     const auto shots = home.path() / "shots";
-    auto expected = home.tree();
     QProcess varnel;
-    varnel.setProcessEnvironment(withoutServices(home));
-    varnel.setStandardErrorFile(QProcess::nullDevice());
-    varnel.start(QStringLiteral(VARNEL_PROGRAM), {QStringLiteral("--settings"), QStringLiteral("--snapshot"),
-                                                  QString::fromStdString(shots.string())});
+    startQuietly(
+        varnel, home,
+        {QStringLiteral("--settings"), QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
     ASSERT_TRUE(varnel.waitForFinished(60000));
     EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(varnel.exitCode(), 0);
