@@ -2,16 +2,14 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
-#include <QtMath>
 
 #include "ui/EngineBridge.h"
+#include "ui/FixedWindow.h"
 #include "ui/models/LearnModel.h"
 
 namespace varnel::ui {
@@ -32,58 +30,25 @@ void LearnWindow::load() {
     if (view_) return;
     model_ = std::make_unique<LearnModel>(bridge_, [this] { close(); });
     engine_ = std::make_unique<QQmlEngine>();
-    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
-    view_->setTitle(QStringLiteral("Learn My Range"));
-    view_->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                    Qt::WindowStaysOnTopHint);
+    view_ = makeFixedWindow(*engine_, QStringLiteral("Learn My Range"),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")), model_.get(),
+                            Qt::WindowStaysOnTopHint);
     QSurfaceFormat format = view_->format();
     format.setSamples(4); // smooth curves for Qt Quick Shapes on the GPU
     view_->setFormat(format);
-    view_->setResizeMode(QQuickView::SizeViewToRootObject);
-    view_->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model_.get())}});
-    view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
-    if (QQuickItem* root = view_->rootObject())
-        connect(root, &QQuickItem::heightChanged, this, &LearnWindow::fit);
-    else
-        qWarning() << "LearnView:" << view_->errors();
     view_->installEventFilter(this);
     // A hidden window's model does not follow the engine.
     connect(view_.get(), &QWindow::visibleChanged, model_.get(), &LearnModel::setActive);
     model_->setActive(false);
 }
 
-void LearnWindow::fit() {
-    const QQuickItem* root = view_->rootObject();
-    if (!root) return;
-    // Not resizable: its size is the content's.
-    const QSize size(qCeil(root->width()), qCeil(root->height()));
-    view_->setMinimumSize(size);
-    view_->setMaximumSize(size);
-    view_->resize(size);
-}
-
-void LearnWindow::centre() {
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(QPoint(), view_->size());
-    frame.moveCenter(screen->availableGeometry().center());
-    view_->setPosition(frame.topLeft());
-}
-
-void LearnWindow::raise() {
-    view_->show();
-    view_->raise();
-    view_->requestActivate();
-}
-
 void LearnWindow::show() {
     load();
     // The screen as the walk stands now decides the size, before the window is placed.
     model_->setActive(true);
-    fit();
-    centre();
-    raise();
+    fitToContent(*view_);
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    centreAndRaise(*view_, screen);
 }
 
 void LearnWindow::close() {
@@ -93,7 +58,7 @@ void LearnWindow::close() {
 void LearnWindow::announceDone() {
     chime_();
     if (isOpen())
-        raise();
+        raise(*view_);
     else
         show();
 }

@@ -43,9 +43,6 @@ class LearnWindow : public QObject {
 
   private:
     void load();
-    void fit();
-    void centre();
-    void raise();
 
     EngineBridge& bridge_;
     std::function<void()> chime_;

@@ -30,7 +30,6 @@ class SettingsWindow : public QObject {
 
   private:
     void load();
-    void fitContent();
 
     SettingsModel& model_;
     std::unique_ptr<QQmlEngine> engine_;
