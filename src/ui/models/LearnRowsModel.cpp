@@ -3,11 +3,7 @@
 namespace varnel::ui {
 
 LearnRowsModel::LearnRowsModel(Source source, QObject* parent)
-    : QAbstractListModel(parent), source_(std::move(source)), count_(int(source_().size())) {}
-
-int LearnRowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count_;
-}
+    : CountedRowsModel(int(source().size()), parent), source_(std::move(source)) {}
 
 QVariant LearnRowsModel::data(const QModelIndex& index, int role) const {
     const std::vector<LearnRow> all = rows();
@@ -38,17 +34,7 @@ QHash<int, QByteArray> LearnRowsModel::roleNames() const {
 }
 
 void LearnRowsModel::refresh() {
-    const int now = int(rows().size());
-    if (now > count_) {
-        beginInsertRows({}, count_, now - 1);
-        count_ = now;
-        endInsertRows();
-    } else if (now < count_) {
-        beginRemoveRows({}, now, count_ - 1);
-        count_ = now;
-        endRemoveRows();
-    }
-    if (count_ > 0) emit dataChanged(index(0), index(count_ - 1));
+    followCount(int(rows().size()));
 }
 
 } // namespace varnel::ui

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include <QAbstractListModel>
+#include "ui/models/CountedRowsModel.h"
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,7 +21,7 @@ struct LearnRow {
 
 // The rows of a table of the learn window, worked out from the engine each time they are read. Rows are
 // only inserted or removed when their number changes.
-class LearnRowsModel : public QAbstractListModel {
+class LearnRowsModel : public CountedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the learn window's model")
@@ -33,7 +33,6 @@ class LearnRowsModel : public QAbstractListModel {
 
     std::vector<LearnRow> rows() const { return source_(); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -42,7 +41,6 @@ class LearnRowsModel : public QAbstractListModel {
 
   private:
     Source source_;
-    int count_ = 0;
 };
 
 } // namespace varnel::ui

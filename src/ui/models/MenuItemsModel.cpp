@@ -5,11 +5,7 @@
 namespace varnel::ui {
 
 MenuItemsModel::MenuItemsModel(Source source, QObject* parent)
-    : QAbstractListModel(parent), source_(std::move(source)), rows_(int(source_().size())) {}
-
-int MenuItemsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
-}
+    : CountedRowsModel(int(source().size()), parent), source_(std::move(source)) {}
 
 QVariant MenuItemsModel::data(const QModelIndex& index, int role) const {
     const std::vector<MenuEntry> all = entries();
@@ -43,17 +39,7 @@ QHash<int, QByteArray> MenuItemsModel::roleNames() const {
 }
 
 void MenuItemsModel::refresh() {
-    const int now = int(entries().size());
-    if (now > rows_) {
-        beginInsertRows({}, rows_, now - 1);
-        rows_ = now;
-        endInsertRows();
-    } else if (now < rows_) {
-        beginRemoveRows({}, now, rows_ - 1);
-        rows_ = now;
-        endRemoveRows();
-    }
-    if (rows_ > 0) emit dataChanged(index(0), index(rows_ - 1));
+    followCount(int(entries().size()));
 }
 
 void MenuItemsModel::trigger(int row) {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include <QAbstractListModel>
+#include "ui/models/CountedRowsModel.h"
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,7 +22,7 @@ struct MenuEntry {
 
 // The rows of a pop-up menu, worked out from the engine each time they are read. Rows are only inserted
 // or removed when their number changes, so a menu that is open while the engine publishes keeps its items.
-class MenuItemsModel : public QAbstractListModel {
+class MenuItemsModel : public CountedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Menus belong to their view models")
@@ -41,7 +41,6 @@ class MenuItemsModel : public QAbstractListModel {
 
     std::vector<MenuEntry> entries() const { return source_(); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -53,7 +52,6 @@ class MenuItemsModel : public QAbstractListModel {
 
   private:
     Source source_;
-    int rows_ = 0;
 };
 
 } // namespace varnel::ui
