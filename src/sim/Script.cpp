@@ -92,6 +92,7 @@ private:
     }
     void start();
     void declare();
+    void blocks();
     void defaults(const std::string& text);
     void show();
     bool userCommand(const std::string& command);
@@ -215,6 +216,22 @@ void Runner::declare() {
     sim_.radio.declare(setup);
 }
 
+// blocks UUID DB SHORTEST LONGEST MIN-GAP MAX-GAP, or blocks UUID off.
+void Runner::blocks() {
+    if (words_.size() == 3 && words_[2].text == "off") return sim_.radio.setBlocks(known(words_[1]), std::nullopt);
+    expect(7);
+    const Uuid id = known(words_[1]);
+    BodyBlocks b;
+    b.db = nonNegative(words_[2], "drop");
+    b.shortest = nonNegative(words_[3], "duration");
+    b.longest = nonNegative(words_[4], "duration");
+    b.minGap = nonNegative(words_[5], "gap");
+    b.maxGap = nonNegative(words_[6], "gap");
+    if (b.longest < b.shortest) fail("the longest block is shorter than the shortest");
+    if (b.minGap <= 0 || b.maxGap < b.minGap) fail("the gaps must be above 0 and in order");
+    sim_.radio.setBlocks(id, b);
+}
+
 void Runner::afterStart(const std::string& command) {
     // Commands that set up the world may come at any time.
     if (command == "peripheral") return declare();
@@ -229,6 +246,12 @@ void Runner::afterStart(const std::string& command) {
     if (command == "noise") {
         expect(3);
         return sim_.radio.setNoise(known(words_[1]), nonNegative(words_[2], "noise"));
+    }
+    if (command == "blocks") return blocks();
+    if (command == "unlock-after") {
+        expect(2);
+        if (words_[1].text == "off") return sim_.screen.unlockAfter(std::nullopt);
+        return sim_.screen.unlockAfter(nonNegative(words_[1], "duration"));
     }
     if (command == "name") {
         expect(3);
@@ -413,8 +436,12 @@ void Runner::learn() {
     const std::string& what = words_[1].text;
     if (what == "apply") {
         expect(3);
-        core_->applyLearned(bounded(words_[2], "threshold", -200, 200));
-        return;
+        if (words_[2].text != "suggested") return core_->applyLearned(bounded(words_[2], "threshold", -200, 200));
+        // What the learn window's button applies: the session's suggestion for the active devices.
+        const auto& session = core_->learn();
+        auto suggested = session ? session->suggestion(core_->activeDevices()) : std::nullopt;
+        if (!suggested) fail("no suggestion to apply");
+        return core_->applyLearned(*suggested);
     }
     expect(2);
     if (what == "start") core_->startLearning();

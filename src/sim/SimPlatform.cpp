@@ -32,7 +32,10 @@ void SimScreen::lockNow() {
         });
         return;
     }
-    world_.after(0.5, [this] { lockedByUser(); });
+    world_.after(0.5, [this] {
+        lockedByUser();
+        if (unlockAfter_) world_.after(*unlockAfter_, [this] { unlockedByUser(); });
+    });
 }
 
 void SimScreen::lockedByUser() {

@@ -38,6 +38,9 @@ public:
 
     // From now on lock requests make no lock and fail for this reason (nothing: they work again).
     void failLocks(std::optional<std::string> reason) { lockFailure_ = std::move(reason); }
+    // From now on the user unlocks the screen this many seconds after each lock the program makes (nothing:
+    // the screen stays locked until a script says otherwise).
+    void unlockAfter(std::optional<double> seconds) { unlockAfter_ = seconds; }
 
     // The system's notifications.
     void lockedByUser();
@@ -53,6 +56,7 @@ private:
     std::ostream& out_;
     bool locked_ = false;
     std::optional<std::string> lockFailure_;
+    std::optional<double> unlockAfter_;
     SessionEvents events_;
 };
 

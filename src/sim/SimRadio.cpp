@@ -76,6 +76,10 @@ public:
     PeripheralSetup setup;
     double signalFrom, signalTo;
     Micros walkStart, walkEnd;
+    std::optional<BodyBlocks> blocks;
+    bool blocked = false;
+    // Bumped whenever the blocks are set again, so the pending block of an older setting is dropped.
+    std::uint64_t blockRun = 0;
     bool inRange = true;
     PeripheralState linkState = PeripheralState::disconnected;
     PeripheralDelegate* delegate = nullptr;
@@ -108,12 +112,22 @@ void SimRadio::advertise(const std::shared_ptr<SimPeripheral>& p, Micros when) {
     });
 }
 
-double SimRadio::trueSignal(const SimPeripheral& p) const {
+// Where the device is: its signal with nothing in the way.
+double SimRadio::openSignal(const SimPeripheral& p) const {
     Micros t = world_.nowMicros();
     if (t >= p.walkEnd) return p.signalTo;
     if (t <= p.walkStart) return p.signalFrom;
     double fraction = double(t - p.walkStart) / double(p.walkEnd - p.walkStart);
     return p.signalFrom + (p.signalTo - p.signalFrom) * fraction;
+}
+
+double SimRadio::trueSignal(const SimPeripheral& p) const {
+    return p.blocked ? openSignal(p) - p.blocks->db : openSignal(p);
+}
+
+std::optional<double> SimRadio::signalOf(const Uuid& id) const {
+    auto p = find(id);
+    return p ? std::optional(trueSignal(*p)) : std::nullopt;
 }
 
 int SimRadio::reading(const SimPeripheral& p) {
@@ -131,7 +145,7 @@ void SimRadio::setSignal(const Uuid& id, double dbm) {
 
 void SimRadio::walk(const Uuid& id, double dbm, double seconds) {
     if (auto p = find(id)) {
-        p->signalFrom = trueSignal(*p);
+        p->signalFrom = openSignal(*p);
         p->signalTo = dbm;
         p->walkStart = world_.nowMicros();
         p->walkEnd = p->walkStart + SimWorld::toMicros(seconds);
@@ -140,6 +154,31 @@ void SimRadio::walk(const Uuid& id, double dbm, double seconds) {
 
 void SimRadio::setNoise(const Uuid& id, double db) {
     if (auto p = find(id)) p->setup.noise = db;
+}
+
+void SimRadio::setBlocks(const Uuid& id, std::optional<BodyBlocks> blocks) {
+    auto p = find(id);
+    if (!p) return;
+    p->blocks = blocks;
+    p->blocked = false;
+    ++p->blockRun;
+    if (blocks) nextBlock(p, p->blockRun);
+}
+
+// Waits a drawn gap, then blocks the device for a drawn length, then does it again.
+void SimRadio::nextBlock(const std::shared_ptr<SimPeripheral>& p, std::uint64_t run) {
+    const double gap = std::uniform_real_distribution<double>(p->blocks->minGap, p->blocks->maxGap)(noise_);
+    world_.after(gap, [this, p, run] {
+        if (p->blockRun != run || find(p->setup.id) != p) return;
+        p->blocked = true;
+        const double length =
+            std::uniform_real_distribution<double>(p->blocks->shortest, p->blocks->longest)(noise_);
+        world_.after(length, [this, p, run] {
+            if (p->blockRun != run) return;
+            p->blocked = false;
+            nextBlock(p, run);
+        });
+    });
 }
 
 void SimRadio::setName(const Uuid& id, const std::string& name) {

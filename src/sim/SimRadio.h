@@ -23,6 +23,14 @@ struct PeripheralSetup {
     double connectDelay = 0.1;
 };
 
+// Someone's body passing between a device and the computer: every so often the device's true signal drops
+// by `db` for a while. Lengths and the waits between blocks are drawn uniformly within their bounds.
+struct BodyBlocks {
+    double db = 15;
+    double shortest = 2, longest = 6;
+    double minGap = 60, maxGap = 180;
+};
+
 class SimPeripheral;
 
 // The simulated radio and the central that listens to it. Every answer is delivered on the virtual
@@ -34,9 +42,13 @@ public:
     // The world: devices, their signal and range, the adapter's power.
     void declare(const PeripheralSetup& setup);
     bool declared(const Uuid& id) const { return peripherals_.count(id) != 0; }
+    // The device's signal now before noise, body blocks included.
+    std::optional<double> signalOf(const Uuid& id) const;
     void setSignal(const Uuid& id, double dbm);
     void walk(const Uuid& id, double dbm, double seconds);
     void setNoise(const Uuid& id, double db);
+    // Body blocks from now on, the first after a drawn wait; nothing stops them.
+    void setBlocks(const Uuid& id, std::optional<BodyBlocks> blocks);
     void setName(const Uuid& id, const std::string& name);
     void setInRange(const Uuid& id, bool in);
     void setPowered(bool on);
@@ -55,9 +67,11 @@ public:
 
 private:
     friend class SimPeripheral;
+    double openSignal(const SimPeripheral& p) const;
     double trueSignal(const SimPeripheral& p) const;
     int reading(const SimPeripheral& p);
     void advertise(const std::shared_ptr<SimPeripheral>& p, SimWorld::Micros when);
+    void nextBlock(const std::shared_ptr<SimPeripheral>& p, std::uint64_t run);
     void reportState();
     std::shared_ptr<SimPeripheral> find(const Uuid& id) const;
 

@@ -64,6 +64,16 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
         {"start\nshow everything\n", "varnel-sim: line 2: unknown show 'everything'\n"},
         {"start\nsleep now\n", "varnel-sim: line 2: 'sleep' takes 0 argument(s)\n"},
         {"name \"unterminated\n", "varnel-sim: line 1: unterminated quote\n"},
+        {std::string("peripheral ") + phone + "\nblocks " + phone + " 15 2 6 60\n",
+         "varnel-sim: line 2: 'blocks' takes 6 argument(s)\n"},
+        {std::string("peripheral ") + phone + "\nblocks " + phone + " 15 6 2 60 180\n",
+         "varnel-sim: line 2: the longest block is shorter than the shortest\n"},
+        {std::string("peripheral ") + phone + "\nblocks " + phone + " 15 2 6 0 0\n",
+         "varnel-sim: line 2: the gaps must be above 0 and in order\n"},
+        {std::string("peripheral ") + phone + "\nblocks " + phone + " -15 2 6 60 180\n",
+         "varnel-sim: line 2: bad drop '-15'\n"},
+        {"unlock-after soon\n", "varnel-sim: line 1: bad duration 'soon'\n"},
+        {"start\nlearn apply suggested\n", "varnel-sim: line 2: no suggestion to apply\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
