@@ -72,8 +72,8 @@ bool onOff(const Word& w) {
 
 class Runner {
 public:
-    explicit Runner(std::ostream& out)
-        : out_(out), sim_(out, *localMoment(2026, 1, 5, 9, 0, 0)) {}
+    Runner(std::ostream& out, std::optional<double> runLimit)
+        : out_(out), sim_(out, *localMoment(2026, 1, 5, 9, 0, 0)), runLeft_(runLimit) {}
 
     // Returns false when the simulated process has ended.
     void line(const std::string& text);
@@ -100,11 +100,14 @@ private:
     const TrackedDevice& watched(const Word& w);
     const LockMode& location(const Word& w);
     template <typename Command> void answering(std::optional<std::string> typed, Command command);
+    void advance(double seconds);
 
     std::ostream& out_;
     SimPlatform sim_;
     std::unique_ptr<Core> core_;
     std::vector<Word> words_;
+    // How many more seconds `run` may advance the clock; nothing: no limit.
+    std::optional<double> runLeft_;
 };
 
 void Runner::line(const std::string& text) {
@@ -278,7 +281,7 @@ void Runner::afterStart(const std::string& command) {
 
     if (command == "run") {
         expect(2);
-        sim_.world.runFor(nonNegative(words_[1], "duration"));
+        advance(nonNegative(words_[1], "duration"));
     } else if (command == "screen") {
         expect(2);
         if (words_[1].text == "lock") sim_.screen.lockedByUser();
@@ -297,6 +300,14 @@ void Runner::afterStart(const std::string& command) {
         expect(2);
         show();
     }
+}
+
+void Runner::advance(double seconds) {
+    if (runLeft_) {
+        if (seconds > *runLeft_) fail("'run' goes past the limit on virtual time");
+        *runLeft_ -= seconds;
+    }
+    sim_.world.runFor(seconds);
 }
 
 // The prompt's answer: a quoted text (before trimming), or the word cancel.
@@ -501,8 +512,8 @@ std::vector<Word> splitWords(const std::string& line) {
     return words;
 }
 
-int runScript(std::istream& script, std::ostream& out, std::ostream& err) {
-    Runner runner(out);
+int runScript(std::istream& script, std::ostream& out, std::ostream& err, std::optional<double> runLimit) {
+    Runner runner(out, runLimit);
     std::string text;
     long number = 0;
     while (!runner.ended() && std::getline(script, text)) {

@@ -80,6 +80,21 @@ TEST(Script, OutputWrittenBeforeAnErrorStays) {
     EXPECT_EQ(result.out.find("09:00:30"), std::string::npos); // nothing ran after the error
 }
 
+TEST(Script, ARunLimitStopsTheRunThatWouldPassIt) {
+    auto limited = [](const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out, err;
+        int status = runScript(in, out, err, 60.0);
+        return Result{status, out.str(), err.str()};
+    };
+    EXPECT_EQ(limited("start\nrun 30\nrun 30\n").status, 0);
+    auto past = limited("start\nrun 30\nrun 30.5\n");
+    EXPECT_EQ(past.status, 2);
+    EXPECT_EQ(past.err, "varnel-sim: line 3: 'run' goes past the limit on virtual time\n");
+    EXPECT_EQ(limited("start\nrun 1e12\n").status, 2);
+    EXPECT_EQ(run("start\nrun 30\nrun 1e5\n").status, 0); // no limit by default
+}
+
 TEST(Script, DefaultsValueIsTheRestOfTheLineByteForByte) {
     // A '#' and a JSON escape inside the value reach the store untouched: no comment, no script escapes.
     auto result = run(std::string("defaults tolvane.varnel settings.v1 {\"enabled\":true,\"devices\":[{\"id\":\"") +
