@@ -90,8 +90,9 @@ QVariant value(Reader& in, int depth) {
         return QVariant::fromValue(QDBusObjectPath(path));
     }
     case 11: {
-        static const char* const signatures[] = {"", "n", "a{qv}", "ay", "s", "(qv)"};
-        return QVariant::fromValue(QDBusSignature(QLatin1String(signatures[in.byte() % 6])));
+        // (An empty signature in a variant makes libdbus's writer fail on the sending side.)
+        static const char* const signatures[] = {"n", "a{qv}", "ay", "s", "(qv)"};
+        return QVariant::fromValue(QDBusSignature(QLatin1String(signatures[in.byte() % 5])));
     }
     case 12: return QVariant::fromValue(in.take(64));
     case 13: {
