@@ -209,7 +209,12 @@ void Runner::declare() {
         const Word& value = words_[++i];
         if (option == "name") setup.name = value.text;
         else if (option == "rssi") setup.rssi = number(value, "rssi");
-        else if (option == "every") setup.every = nonNegative(value, "interval");
+        else if (option == "every") {
+            setup.every = nonNegative(value, "interval");
+            // Advertisements fall on the clock's whole microseconds: a gap that rounds to none would keep
+            // the clock from ever moving on. Radios advertise every 20 ms at the most.
+            if (setup.every > 0 && setup.every < 0.001) fail("bad interval '" + value.text + "'");
+        }
         else if (option == "noise") setup.noise = nonNegative(value, "noise");
         else if (option == "model") setup.model = value.text;
         else if (option == "connect-delay") setup.connectDelay = nonNegative(value, "delay");

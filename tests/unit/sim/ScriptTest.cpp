@@ -60,6 +60,8 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
         {std::string("peripheral ") + phone + " colour red\n",
          "varnel-sim: line 1: unknown peripheral option 'colour'\n"},
         {std::string("peripheral ") + phone + " rssi\n", "varnel-sim: line 1: 'rssi' needs a value\n"},
+        // Too short to schedule: the run would never end.
+        {std::string("peripheral ") + phone + " every 0.0000001\n", "varnel-sim: line 1: bad interval '0.0000001'\n"},
         {"bluetooth maybe\n", "varnel-sim: line 1: expected on or off, got 'maybe'\n"},
         {"start\nshow everything\n", "varnel-sim: line 2: unknown show 'everything'\n"},
         {"start\nsleep now\n", "varnel-sim: line 2: 'sleep' takes 0 argument(s)\n"},
