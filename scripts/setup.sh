@@ -18,7 +18,9 @@ lean=(# the views: Qt Quick and the QML modules they load at run time, the platf
       # the tray test: a real tray host on a virtual display
       xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox
       # the package test: the Debian package built with CPack, its dependencies, its metadata and lintian
-      dpkg-dev file lintian appstream desktop-file-utils)
+      dpkg-dev file lintian appstream desktop-file-utils
+      # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
+      clang libclang-rt-dev)
 
 missing() {
   for p in "$@"; do

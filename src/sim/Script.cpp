@@ -72,8 +72,8 @@ bool onOff(const Word& w) {
 
 class Runner {
 public:
-    explicit Runner(std::ostream& out)
-        : out_(out), sim_(out, *localMoment(2026, 1, 5, 9, 0, 0)) {}
+    Runner(std::ostream& out, std::optional<double> runLimit)
+        : out_(out), sim_(out, *localMoment(2026, 1, 5, 9, 0, 0)), runLeft_(runLimit) {}
 
     // Returns false when the simulated process has ended.
     void line(const std::string& text);
@@ -101,11 +101,14 @@ private:
     const TrackedDevice& watched(const Word& w);
     const LockMode& location(const Word& w);
     template <typename Command> void answering(std::optional<std::string> typed, Command command);
+    void advance(double seconds);
 
     std::ostream& out_;
     SimPlatform sim_;
     std::unique_ptr<Core> core_;
     std::vector<Word> words_;
+    // How many more seconds `run` may advance the clock; nothing: no limit.
+    std::optional<double> runLeft_;
 };
 
 void Runner::line(const std::string& text) {
@@ -207,7 +210,12 @@ void Runner::declare() {
         const Word& value = words_[++i];
         if (option == "name") setup.name = value.text;
         else if (option == "rssi") setup.rssi = number(value, "rssi");
-        else if (option == "every") setup.every = nonNegative(value, "interval");
+        else if (option == "every") {
+            setup.every = nonNegative(value, "interval");
+            // Advertisements fall on the clock's whole microseconds: a gap that rounds to none would keep
+            // the clock from ever moving on. Radios advertise every 20 ms at the most.
+            if (setup.every > 0 && setup.every < 0.001) fail("bad interval '" + value.text + "'");
+        }
         else if (option == "noise") setup.noise = nonNegative(value, "noise");
         else if (option == "model") setup.model = value.text;
         else if (option == "connect-delay") setup.connectDelay = nonNegative(value, "delay");
@@ -301,7 +309,7 @@ void Runner::afterStart(const std::string& command) {
 
     if (command == "run") {
         expect(2);
-        sim_.world.runFor(nonNegative(words_[1], "duration"));
+        advance(nonNegative(words_[1], "duration"));
     } else if (command == "screen") {
         expect(2);
         if (words_[1].text == "lock") sim_.screen.lockedByUser();
@@ -320,6 +328,14 @@ void Runner::afterStart(const std::string& command) {
         expect(2);
         show();
     }
+}
+
+void Runner::advance(double seconds) {
+    if (runLeft_) {
+        if (seconds > *runLeft_) fail("'run' goes past the limit on virtual time");
+        *runLeft_ -= seconds;
+    }
+    sim_.world.runFor(seconds);
 }
 
 // The prompt's answer: a quoted text (before trimming), or the word cancel.
@@ -528,8 +544,8 @@ std::vector<Word> splitWords(const std::string& line) {
     return words;
 }
 
-int runScript(std::istream& script, std::ostream& out, std::ostream& err) {
-    Runner runner(out);
+int runScript(std::istream& script, std::ostream& out, std::ostream& err, std::optional<double> runLimit) {
+    Runner runner(out, runLimit);
     std::string text;
     long number = 0;
     while (!runner.ended() && std::getline(script, text)) {

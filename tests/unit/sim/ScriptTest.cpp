@@ -60,6 +60,8 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
         {std::string("peripheral ") + phone + " colour red\n",
          "varnel-sim: line 1: unknown peripheral option 'colour'\n"},
         {std::string("peripheral ") + phone + " rssi\n", "varnel-sim: line 1: 'rssi' needs a value\n"},
+        // Too short to schedule: the run would never end.
+        {std::string("peripheral ") + phone + " every 0.0000001\n", "varnel-sim: line 1: bad interval '0.0000001'\n"},
         {"bluetooth maybe\n", "varnel-sim: line 1: expected on or off, got 'maybe'\n"},
         {"start\nshow everything\n", "varnel-sim: line 2: unknown show 'everything'\n"},
         {"start\nsleep now\n", "varnel-sim: line 2: 'sleep' takes 0 argument(s)\n"},
@@ -88,6 +90,21 @@ TEST(Script, OutputWrittenBeforeAnErrorStays) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.out.find("Varnel started (manual)"), std::string::npos);
     EXPECT_EQ(result.out.find("09:00:30"), std::string::npos); // nothing ran after the error
+}
+
+TEST(Script, ARunLimitStopsTheRunThatWouldPassIt) {
+    auto limited = [](const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out, err;
+        int status = runScript(in, out, err, 60.0);
+        return Result{status, out.str(), err.str()};
+    };
+    EXPECT_EQ(limited("start\nrun 30\nrun 30\n").status, 0);
+    auto past = limited("start\nrun 30\nrun 30.5\n");
+    EXPECT_EQ(past.status, 2);
+    EXPECT_EQ(past.err, "varnel-sim: line 3: 'run' goes past the limit on virtual time\n");
+    EXPECT_EQ(limited("start\nrun 1e12\n").status, 2);
+    EXPECT_EQ(run("start\nrun 30\nrun 1e5\n").status, 0); // no limit by default
 }
 
 TEST(Script, DefaultsValueIsTheRestOfTheLineByteForByte) {
