@@ -28,22 +28,29 @@ std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
     auto it = live_.find(id);
     if (it == live_.end()) return std::nullopt;
     const double window = smoothWindow();
-    const auto& samples = it->second.samples;
+    const SampleList& samples = it->second.samples;
     // The window holds a few dozen readings: they are gathered on the stack, and only a list longer than
     // that goes to the heap.
     constexpr std::size_t onStack = 256;
     int buffer[onStack];
     std::vector<int> spill;
     std::size_t n = 0;
-    for (const Sample& s : samples) {
-        if (!(now - s.at <= window)) continue;
+    auto take = [&](int dbm) {
         if (n < onStack) {
-            buffer[n++] = s.dbm;
-            continue;
+            buffer[n++] = dbm;
+            return;
         }
         if (spill.empty()) spill.assign(buffer, buffer + onStack);
-        spill.push_back(s.dbm);
+        spill.push_back(dbm);
         ++n;
+    };
+    if (samples.inOrder()) {
+        // In time order the window is the newest stretch: older readings lie further out still.
+        for (auto s = samples.rbegin(); s != samples.rend() && now - s->at <= window; ++s)
+            take(s->dbm);
+    } else {
+        for (const Sample& s : samples)
+            if (now - s.at <= window) take(s.dbm);
     }
     if (n == 0) return std::nullopt;
     int* values = spill.empty() ? buffer : spill.data();

@@ -131,6 +131,20 @@ TEST(SamplingTest, WindowIncludesReadingsExactlyItsWidthOld) {
     EXPECT_EQ(rig.core->smoothed(deviceId(9), rig.at(1.0)), std::nullopt);
 }
 
+TEST(SamplingTest, WindowStillFindsEveryReadingAfterTheClockWasSetBack) {
+    Rig rig(onePhone());
+    rig.start();
+    for (int i = 0; i < 3; ++i)
+        rig.record(1, -50);
+    rig.sim.world.setStart(rig.at(-10)); // the clock goes back 10 s
+    rig.record(1, -90);
+    rig.run(8);
+    // The newest reading has left the window, the three filed before it, stamped later, have not.
+    const Uuid id = deviceId(1);
+    EXPECT_EQ(rig.core->smoothed(id, rig.at(-2)), -50);
+    EXPECT_EQ(rig.core->smoothed(id, rig.at(5)), std::nullopt);
+}
+
 TEST(SamplingTest, DisplayFallsBackToTheNewestReadingForSixSecondsPastTheWindow) {
     Rig rig(onePhone());
     rig.start();
