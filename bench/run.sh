@@ -5,7 +5,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh build-bench -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON -DVARNEL_TESTS=OFF >/dev/null
 ./build-bench/bench/varnel_bench
 echo "varnel-sim bench/day.sim:"
-/usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/day.sim | tail -n 3
+/usr/bin/time -o build-bench/day.time -f "%U %S %e %M" ./build-bench/src/varnel-sim bench/day.sim | tail -n 3
+read -r user sys wall resident < build-bench/day.time
+awk -v user="$user" -v sys="$sys" -v wall="$wall" -v resident="$resident" 'BEGIN {
+  cpu = user + sys
+  printf "  %.2f s CPU (%.2f s wall, %d KiB max resident): ratio %.2f× of the 0.5 s goal\n", cpu, wall, resident, cpu / 0.5
+}'
 echo "varnel-sim bench/learning-walk.sim:"
 /usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/learning-walk.sim | grep "Learn range"
 echo "varnel on an idle desktop, against bare Qt programs in the same run:"

@@ -31,7 +31,8 @@ void Core::centralDidUpdateState(Central& central) {
     const int state = central.state();
     const bool poweredOn = state == centralPoweredOn;
     if (poweredOn != bluetoothOn_)
-        log(std::string("Bluetooth ") + (poweredOn ? "on" : "off") + " (state " + std::to_string(state) + ")");
+        log(std::string("Bluetooth ") + (poweredOn ? "on" : "off") + " (state " + std::to_string(state) +
+            ")");
     const bool wasOn = bluetoothOn_;
     bluetoothOn_ = poweredOn;
     published();
@@ -40,7 +41,8 @@ void Core::centralDidUpdateState(Central& central) {
         resetFar();
         if (wasOn && settings_.enabled && settings_.lockOnBluetoothOff() && !activeDevices().empty()) {
             later(3.0, [this] {
-                if (bluetoothOn_ || !settings_.enabled || !settings_.lockOnBluetoothOff() || screenLocked_ || asleep_)
+                if (bluetoothOn_ || !settings_.enabled || !settings_.lockOnBluetoothOff() || screenLocked_ ||
+                    asleep_)
                     return;
                 int stateNow = cm_ ? cm_->state() : 0;
                 lockMac("Bluetooth turned off (state " + std::to_string(stateNow) + ")");
@@ -83,14 +85,21 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
     bool isApple = data && data->size() >= 2 && (*data)[0] == 0x4C && (*data)[1] == 0x00;
     auto existing = discovered_.find(id);
     if (!isApple && existing != discovered_.end()) isApple = existing->second.isApple;
-    Discovered candidate{id, *name, rssi, now(), guessKind(*name), isApple};
-    if (existing != discovered_.end()) existing->second = std::move(candidate);
-    else discovered_.emplace(id, std::move(candidate));
+    // Devices advertise many times a second under one name: its kind is guessed again only when it changes.
+    const DeviceKind kind = existing != discovered_.end() && existing->second.name == *name
+                                ? existing->second.kind
+                                : guessKind(*name);
+    Discovered candidate{id, *name, rssi, now(), kind, isApple};
+    if (existing != discovered_.end())
+        existing->second = std::move(candidate);
+    else
+        discovered_.emplace(id, std::move(candidate));
     published();
 
     for (std::size_t i = 0; i < settings_.devices.size(); ++i) {
         if (settings_.devices[i].id != id) continue;
-        if (settings_.devices[i].name != *name) updateSettings([&](Settings& s) { s.devices[i].name = *name; });
+        if (settings_.devices[i].name != *name)
+            updateSettings([&](Settings& s) { s.devices[i].name = *name; });
         break;
     }
 }
@@ -102,7 +111,8 @@ std::vector<Discovered> Core::nearbyCandidates() const {
         if (!candidate.isApple || candidate.kind == DeviceKind::mac || watchedDevice(id)) continue;
         if (t - candidate.lastSeen < 30.0) list.push_back(candidate);
     }
-    std::stable_sort(list.begin(), list.end(), [](const Discovered& a, const Discovered& b) { return a.rssi > b.rssi; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Discovered& a, const Discovered& b) { return a.rssi > b.rssi; });
     return list;
 }
 

@@ -25,9 +25,49 @@ struct Sample {
     bool operator==(const Sample&) const = default;
 };
 
+// A device's readings, oldest first as a rule. A clock set back can break that order, so the list keeps
+// count of the places where it is broken; while there are none the newest readings are found from the end.
+class SampleList {
+  public:
+    using value_type = Sample;
+    using const_iterator = std::deque<Sample>::const_iterator;
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::deque<Sample>::const_reverse_iterator;
+
+    void push_back(const Sample& s) {
+        if (!list_.empty() && !(list_.back().at <= s.at)) ++breaks_;
+        list_.push_back(s);
+    }
+    void pop_front() {
+        if (list_.size() >= 2 && !(list_[0].at <= list_[1].at)) --breaks_;
+        list_.pop_front();
+    }
+    void clear() {
+        list_.clear();
+        breaks_ = 0;
+    }
+    // Every reading is at least as new as the one before it.
+    bool inOrder() const { return breaks_ == 0; }
+
+    bool empty() const { return list_.empty(); }
+    std::size_t size() const { return list_.size(); }
+    const Sample& front() const { return list_.front(); }
+    const Sample& back() const { return list_.back(); }
+    const_iterator begin() const { return list_.begin(); }
+    const_iterator end() const { return list_.end(); }
+    const_reverse_iterator rbegin() const { return list_.rbegin(); }
+    const_reverse_iterator rend() const { return list_.rend(); }
+    operator const std::deque<Sample>&() const { return list_; }
+    friend bool operator==(const SampleList& a, const std::deque<Sample>& b) { return a.list_ == b; }
+
+  private:
+    std::deque<Sample> list_;
+    std::size_t breaks_ = 0;
+};
+
 // What the engine knows right now about one watched device.
 struct Live {
-    std::deque<Sample> samples;
+    SampleList samples;
     bool far = false;
     std::optional<Instant> farSince;
     bool armed = false;
@@ -76,7 +116,7 @@ inline constexpr int returnHysteresis = 5;
 // locks the screen. Everything runs on the main loop. Its members are defined across the files of
 // engine/, bluetooth/ and learning/, one topic each.
 class Core : public CentralDelegate, public PeripheralDelegate {
-public:
+  public:
     static constexpr std::size_t historyLength = 300;
     static constexpr int deviceLimit = 3;
     static constexpr std::size_t maxLocations = 10;
@@ -213,12 +253,13 @@ public:
                         const MaybeError& error) override;
     void didReadRSSI(const PeripheralRef& p, int rssi, const MaybeError& error) override;
 
-private:
+  private:
     // Benchmarks and tests drive single ticks through it.
     friend struct CoreProbe;
 
     void published() {
-        for (auto& listener : observers_) listener();
+        for (auto& listener : observers_)
+            listener();
     }
     // Every assignment of the settings is stored at once (not in screenshot mode, and not while a stored
     // document that could not be read is kept).

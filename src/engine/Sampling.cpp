@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/Core.h"
 
@@ -26,15 +27,35 @@ void Core::record(const Uuid& id, int dbm, bool ad) {
 std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
     auto it = live_.find(id);
     if (it == live_.end()) return std::nullopt;
-    double window = smoothWindow();
-    // At most a few dozen readings fit in the window; a small buffer avoids allocating per call.
-    std::vector<int> values;
-    values.reserve(64);
-    for (const auto& s : it->second.samples)
-        if (now - s.at <= window) values.push_back(s.dbm);
-    if (values.empty()) return std::nullopt;
-    auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
+    const double window = smoothWindow();
+    const SampleList& samples = it->second.samples;
+    // The window holds a few dozen readings: they are gathered on the stack, and only a list longer than
+    // that goes to the heap.
+    constexpr std::size_t onStack = 256;
+    int buffer[onStack];
+    std::vector<int> spill;
+    std::size_t n = 0;
+    auto take = [&](int dbm) {
+        if (n < onStack) {
+            buffer[n++] = dbm;
+            return;
+        }
+        if (spill.empty()) spill.assign(buffer, buffer + onStack);
+        spill.push_back(dbm);
+        ++n;
+    };
+    if (samples.inOrder()) {
+        // In time order the window is the newest stretch: older readings lie further out still.
+        for (auto s = samples.rbegin(); s != samples.rend() && now - s->at <= window; ++s)
+            take(s->dbm);
+    } else {
+        for (const Sample& s : samples)
+            if (now - s.at <= window) take(s.dbm);
+    }
+    if (n == 0) return std::nullopt;
+    int* values = spill.empty() ? buffer : spill.data();
+    int* middle = values + n / 2;
+    std::nth_element(values, middle, values + n);
     return *middle;
 }
 

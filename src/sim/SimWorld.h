@@ -1,21 +1,103 @@
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <queue>
-#include <unordered_set>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/Platform.h"
 
 namespace varnel::sim {
 
+// One piece of work waiting in the queue: any callable, moved in once and run once. Small ones, such
+// as every radio delivery, live inside it, so queueing them allocates nothing.
+class QueuedWork {
+  public:
+    QueuedWork() = default;
+    template <typename Work, typename Callable = std::decay_t<Work>>
+    requires(!std::is_same_v<Callable, QueuedWork>) explicit QueuedWork(Work&& work) {
+        if constexpr (sizeof(Callable) <= sizeof(storage_) &&
+                      alignof(Callable) <= alignof(std::max_align_t) &&
+                      std::is_nothrow_move_constructible_v<Callable>) {
+            ::new (static_cast<void*>(storage_)) Callable(std::forward<Work>(work));
+            ops_ = &inlineOps<Callable>;
+        } else {
+            ::new (static_cast<void*>(storage_)) Callable*(new Callable(std::forward<Work>(work)));
+            ops_ = &heapOps<Callable>;
+        }
+    }
+    QueuedWork(QueuedWork&& other) noexcept : ops_(std::exchange(other.ops_, nullptr)) {
+        if (ops_) ops_->move(other.storage_, storage_);
+    }
+    QueuedWork& operator=(QueuedWork&& other) noexcept {
+        if (this != &other) {
+            reset();
+            ops_ = std::exchange(other.ops_, nullptr);
+            if (ops_) ops_->move(other.storage_, storage_);
+        }
+        return *this;
+    }
+    QueuedWork(const QueuedWork&) = delete;
+    QueuedWork& operator=(const QueuedWork&) = delete;
+    ~QueuedWork() { reset(); }
+
+    explicit operator bool() const { return ops_ != nullptr; }
+    void operator()() { ops_->run(storage_); }
+    void reset() {
+        if (ops_) std::exchange(ops_, nullptr)->destroy(storage_);
+    }
+
+  private:
+    struct Ops {
+        void (*run)(void* self);
+        void (*move)(void* from, void* to); // leaves `from` destroyed
+        void (*destroy)(void* self);
+    };
+    template <typename Callable>
+    static constexpr Ops inlineOps{
+        [](void* self) { (*static_cast<Callable*>(self))(); },
+        [](void* from, void* to) {
+            ::new (to) Callable(std::move(*static_cast<Callable*>(from)));
+            static_cast<Callable*>(from)->~Callable();
+        },
+        [](void* self) { static_cast<Callable*>(self)->~Callable(); },
+    };
+    template <typename Callable>
+    static constexpr Ops heapOps{
+        [](void* self) { (**static_cast<Callable**>(self))(); },
+        [](void* from, void* to) { ::new (to) Callable*(*static_cast<Callable**>(from)); },
+        [](void* self) { delete *static_cast<Callable**>(self); },
+    };
+
+    alignas(std::max_align_t) unsigned char storage_[48];
+    const Ops* ops_ = nullptr;
+};
+
 // Virtual time and the main queue. Time is kept in whole microseconds so schedules never drift, and it
 // moves only inside `runFor`.
 class SimWorld final : public Clock, public MainQueue {
-public:
+  public:
     using Micros = std::int64_t;
-    static Micros toMicros(double seconds);
+    // Seconds to whole microseconds, rounding halves away from zero like std::llround.
+    static Micros toMicros(double seconds) {
+        const double micros = seconds * 1e6;
+        // Below 2^52 the whole part and the rest are exact, so this rounds as llround does, without its call.
+        if (micros > -4.5e15 && micros < 4.5e15) {
+            Micros whole = Micros(micros);
+            const double rest = micros - double(whole);
+            if (rest >= 0.5)
+                ++whole;
+            else if (rest <= -0.5)
+                --whole;
+            return whole;
+        }
+        return Micros(std::llround(micros));
+    }
 
     explicit SimWorld(Instant start) : startUnix_(start.unix) {}
 
@@ -28,7 +110,9 @@ public:
     void every(double seconds, std::function<void()> work) override;
 
     // Radio deliveries: at the same moment as a timer tick they run first.
-    TaskId at(Micros when, std::function<void()> work) { return push(when, false, std::move(work)); }
+    template <typename Work> TaskId at(Micros when, Work&& work) {
+        return push(when, QueuedWork(std::forward<Work>(work)));
+    }
 
     // Runs everything due within the next `seconds`, then leaves the clock at the end of that span.
     void runFor(double seconds);
@@ -38,28 +122,36 @@ public:
     void halt() { halted_ = true; }
     bool halted() const { return halted_; }
 
-private:
-    struct Event {
+  private:
+    // What the queue orders. The work itself stays in `work_` (or `timers_`) while the keys move.
+    struct Key {
         Micros when;
-        bool timer; // the repeating timer runs after other work due at the same moment
         TaskId seq;
-        std::function<void()> work;
+        std::uint32_t slot; // into `timers_` for a timer, else into `work_`
+        bool timer;         // the repeating timer runs after other work due at the same moment
     };
     struct Later {
-        bool operator()(const Event& a, const Event& b) const {
+        bool operator()(const Key& a, const Key& b) const {
             if (a.when != b.when) return a.when > b.when;
             if (a.timer != b.timer) return a.timer;
             return a.seq > b.seq;
         }
     };
-    TaskId push(Micros when, bool timer, std::function<void()> work);
-    void scheduleTimer(Micros when, Micros period, std::shared_ptr<std::function<void()>> work);
+    struct Timer {
+        Micros due; // as scheduled, before any late start
+        Micros period;
+        std::function<void()> work;
+    };
+    TaskId push(Micros when, QueuedWork work);
+    TaskId pushKey(Micros when, std::uint32_t slot, bool timer);
 
     double startUnix_;
     Micros now_ = 0;
     TaskId nextSeq_ = 1;
-    std::priority_queue<Event, std::vector<Event>, Later> events_;
-    std::unordered_set<TaskId> cancelled_;
+    std::vector<Key> queue_; // a heap, the earliest first
+    std::vector<QueuedWork> work_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::deque<Timer> timers_; // a timer's work is not moved while it runs
     bool halted_ = false;
 };
 

@@ -82,15 +82,29 @@ TEST(SamplingTest, GapLineOnlyWhenReadingsPauseLongerThanTwoReadIntervalsPlusThr
     }
 }
 
+// `count` readings alternating between `a` and `b`, beginning with `a`.
+std::vector<int> alternating(int a, int b, int count) {
+    std::vector<int> readings;
+    for (int i = 0; i < count; ++i)
+        readings.push_back(i % 2 == 0 ? a : b);
+    return readings;
+}
+
 TEST(SamplingTest, MedianTakesTheUpperMiddleForAnEvenCount) {
     struct Case {
         std::vector<int> readings;
         std::optional<int> smoothed;
     };
     const Case cases[] = {
-        {{}, std::nullopt},          {{-50}, -50},
-        {{-70, -60}, -60},           {{-80, -60, -70}, -70},
-        {{-60, -90, -70, -80}, -70}, {{-60, -60, -90, -90, -90}, -90},
+        {{}, std::nullopt},
+        {{-50}, -50},
+        {{-70, -60}, -60},
+        {{-80, -60, -70}, -70},
+        {{-60, -90, -70, -80}, -70},
+        {{-60, -60, -90, -90, -90}, -90},
+        // Far more readings than a window usually holds, as a device advertising very often leaves.
+        {alternating(-90, -40, 301), -90},
+        {alternating(-90, -40, 300), -40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.readings));
@@ -115,6 +129,20 @@ TEST(SamplingTest, WindowIncludesReadingsExactlyItsWidthOld) {
     EXPECT_EQ(rig.core->smoothed(id, rig.at(5.0)), -90);
     EXPECT_EQ(rig.core->smoothed(id, rig.at(5.001)), std::nullopt);
     EXPECT_EQ(rig.core->smoothed(deviceId(9), rig.at(1.0)), std::nullopt);
+}
+
+TEST(SamplingTest, WindowStillFindsEveryReadingAfterTheClockWasSetBack) {
+    Rig rig(onePhone());
+    rig.start();
+    for (int i = 0; i < 3; ++i)
+        rig.record(1, -50);
+    rig.sim.world.setStart(rig.at(-10)); // the clock goes back 10 s
+    rig.record(1, -90);
+    rig.run(8);
+    // The newest reading has left the window, the three filed before it, stamped later, have not.
+    const Uuid id = deviceId(1);
+    EXPECT_EQ(rig.core->smoothed(id, rig.at(-2)), -50);
+    EXPECT_EQ(rig.core->smoothed(id, rig.at(5)), std::nullopt);
 }
 
 TEST(SamplingTest, DisplayFallsBackToTheNewestReadingForSixSecondsPastTheWindow) {

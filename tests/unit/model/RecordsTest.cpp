@@ -46,6 +46,26 @@ TEST(Uuid, ParsesEitherCaseAndWritesUpperCase) {
     EXPECT_EQ(Uuid{}.text(), "00000000-0000-0000-0000-000000000000");
 }
 
+TEST(Uuid, OrdersByteByByteFromTheFirst) {
+    // Each pair differs in one byte: the first, the last of either half, the last; high bits included.
+    const std::pair<const char*, const char*> lessThan[] = {
+        {"00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000001"},
+        {"7FFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", "80000000-0000-0000-0000-000000000000"},
+        {"00000000-0000-00FF-FFFF-FFFFFFFFFFFF", "00000000-0000-0100-0000-000000000000"},
+        {"FFFFFFFF-FFFF-FFFF-7F00-000000000000", "FFFFFFFF-FFFF-FFFF-8000-000000000000"},
+        {"12345678-9ABC-DEF0-1234-56789ABCDEF0", "12345678-9ABC-DEF0-1234-56789ABCDEF1"},
+    };
+    for (const auto& [low, high] : lessThan) {
+        SCOPED_TRACE(std::string(low) + " < " + high);
+        const Uuid a = uuid(low), b = uuid(high);
+        EXPECT_TRUE(a < b);
+        EXPECT_FALSE(b < a);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(a <=> a, std::strong_ordering::equal);
+        EXPECT_EQ(a.bytes < b.bytes, a < b);
+    }
+}
+
 TEST(Uuid, RefusesAnythingButTheHyphenatedForm) {
     const char* bad[] = {
         "",
