@@ -82,18 +82,21 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
     if (!name || name->empty() || rssi >= 0) return;
 
     const auto& data = ad.manufacturerData;
-    bool isApple = data && data->size() >= 2 && (*data)[0] == 0x4C && (*data)[1] == 0x00;
-    auto existing = discovered_.find(id);
-    if (!isApple && existing != discovered_.end()) isApple = existing->second.isApple;
-    // Devices advertise many times a second under one name: its kind is guessed again only when it changes.
-    const DeviceKind kind = existing != discovered_.end() && existing->second.name == *name
-                                ? existing->second.kind
-                                : guessKind(*name);
-    Discovered candidate{id, *name, rssi, now(), kind, isApple};
-    if (existing != discovered_.end())
-        existing->second = std::move(candidate);
-    else
-        discovered_.emplace(id, std::move(candidate));
+    const bool isApple = data && data->size() >= 2 && (*data)[0] == 0x4C && (*data)[1] == 0x00;
+    if (auto existing = discovered_.find(id); existing != discovered_.end()) {
+        // Devices advertise many times a second under one name: its kind is guessed again only when it
+        // changes, and Apple data once seen is remembered.
+        Discovered& candidate = existing->second;
+        if (candidate.name != *name) {
+            candidate.name = *name;
+            candidate.kind = guessKind(*name);
+        }
+        candidate.rssi = rssi;
+        candidate.lastSeen = now();
+        candidate.isApple = candidate.isApple || isApple;
+    } else {
+        discovered_.emplace(id, Discovered{id, *name, rssi, now(), guessKind(*name), isApple});
+    }
     published();
 
     for (std::size_t i = 0; i < settings_.devices.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "engine/Core.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/SettingsStore.h"
 #include "services/LoginItem.h"
@@ -160,7 +161,12 @@ void Core::migrateToLocations() {
 }
 
 void Core::rollLockDay() {
-    std::string today = formatLocal(now(), "yyyy-MM-dd");
+    const Instant t = now();
+    if (const auto minute = std::int64_t(std::floor(t.unix / 60)); minute != todayMinute_) {
+        todayMinute_ = minute;
+        today_ = formatLocal(t, "yyyy-MM-dd");
+    }
+    const std::string today = today_;
     if (settings_.lockDay == today) return;
     updateSettings([&](Settings& s) { s.lockDay = today; });
     updateSettings([](Settings& s) { s.lockCount = 0; });

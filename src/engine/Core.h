@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,17 +38,34 @@ class SampleList {
     void push_back(const Sample& s) {
         if (!list_.empty() && !(list_.back().at <= s.at)) ++breaks_;
         list_.push_back(s);
+        median_.reset();
     }
     void pop_front() {
         if (list_.size() >= 2 && !(list_[0].at <= list_[1].at)) --breaks_;
         list_.pop_front();
+        median_.reset();
     }
     void clear() {
         list_.clear();
         breaks_ = 0;
+        median_.reset();
     }
     // Every reading is at least as new as the one before it.
     bool inOrder() const { return breaks_ == 0; }
+
+    // The last smoothed value worked out from these readings, for the same moment and window: one tick
+    // asks for it several times.
+    struct Median {
+        double at, window;
+        std::optional<int> value;
+    };
+    std::optional<std::optional<int>> knownMedian(Instant at, double window) const {
+        if (median_ && median_->at == at.unix && median_->window == window) return median_->value;
+        return std::nullopt;
+    }
+    void keepMedian(Instant at, double window, std::optional<int> value) const {
+        median_ = Median{at.unix, window, value};
+    }
 
     bool empty() const { return list_.empty(); }
     std::size_t size() const { return list_.size(); }
@@ -63,6 +81,7 @@ class SampleList {
   private:
     std::deque<Sample> list_;
     std::size_t breaks_ = 0;
+    mutable std::optional<Median> median_;
 };
 
 // What the engine knows right now about one watched device.
@@ -323,6 +342,10 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     Instant warmupUntil_;
     bool asleep_ = false;
     Instant lastSummary_ = Instant::distantPast();
+    // Today's local date for the lock count, worked out again only when the minute changes: every time zone
+    // in use turns its days on a whole minute.
+    std::int64_t todayMinute_ = std::numeric_limits<std::int64_t>::min();
+    std::string today_;
     long rawSeen_ = 0;
     std::optional<Instant> lockedByUsAt_;
     bool migratedFromPellow_ = false;

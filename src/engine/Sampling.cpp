@@ -29,6 +29,7 @@ std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
     if (it == live_.end()) return std::nullopt;
     const double window = smoothWindow();
     const SampleList& samples = it->second.samples;
+    if (auto known = samples.knownMedian(now, window)) return *known;
     // The window holds a few dozen readings: they are gathered on the stack, and only a list longer than
     // that goes to the heap.
     constexpr std::size_t onStack = 256;
@@ -52,11 +53,15 @@ std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
         for (const Sample& s : samples)
             if (now - s.at <= window) take(s.dbm);
     }
-    if (n == 0) return std::nullopt;
-    int* values = spill.empty() ? buffer : spill.data();
-    int* middle = values + n / 2;
-    std::nth_element(values, middle, values + n);
-    return *middle;
+    std::optional<int> median;
+    if (n > 0) {
+        int* values = spill.empty() ? buffer : spill.data();
+        int* middle = values + n / 2;
+        std::nth_element(values, middle, values + n);
+        median = *middle;
+    }
+    samples.keepMedian(now, window, median);
+    return median;
 }
 
 std::optional<int> Core::displayRSSI(const Uuid& id) const {

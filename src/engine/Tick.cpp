@@ -30,7 +30,8 @@ void Core::tick() {
     }
 
     const LockMode location = mode();
-    for (const auto& device : activeDevices()) {
+    const std::vector<TrackedDevice> active = activeDevices();
+    for (const auto& device : active) {
         auto it = live_.find(device.id);
         if (it == live_.end()) continue;
         judge(device, it->second, smoothed(device.id, t), location.threshold, t);
@@ -42,16 +43,15 @@ void Core::tick() {
         logSummary();
     }
 
-    std::vector<TrackedDevice> armed;
-    for (const auto& device : activeDevices()) {
+    std::vector<std::pair<const TrackedDevice*, const Live*>> armed;
+    for (const auto& device : active) {
         auto it = live_.find(device.id);
-        if (it != live_.end() && it->second.armed) armed.push_back(device);
+        if (it != live_.end() && it->second.armed) armed.emplace_back(&device, &it->second);
     }
     if (screenLocked_ || t < warmupUntil_ || learn_) return;
-    for (const auto& device : armed) {
-        const Live& entry = live_.at(device.id);
-        if (entry.far && entry.farSince && t - *entry.farSince >= double(location.delay)) {
-            lockMac(device.label() + " away " + std::to_string(location.delay) + " s (location " + location.name +
+    for (const auto& [device, entry] : armed) {
+        if (entry->far && entry->farSince && t - *entry->farSince >= double(location.delay)) {
+            lockMac(device->label() + " away " + std::to_string(location.delay) + " s (location " + location.name +
                     ")");
             return;
         }

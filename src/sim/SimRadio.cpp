@@ -10,7 +10,10 @@ class SimPeripheral final : public Peripheral, public std::enable_shared_from_th
 public:
     SimPeripheral(SimRadio& radio, PeripheralSetup setup, Micros now)
         : radio(radio), setup(std::move(setup)), signalFrom(this->setup.rssi), signalTo(this->setup.rssi),
-          walkStart(now), walkEnd(now) {}
+          walkStart(now), walkEnd(now) {
+        advert.localName = this->setup.name;
+        if (this->setup.apple) advert.manufacturerData = Bytes{0x4C, 0x00, 0x10, 0x05};
+    }
 
     Uuid identifier() const override { return setup.id; }
     std::optional<std::string> name() const override { return setup.name; }
@@ -76,11 +79,15 @@ public:
     PeripheralSetup setup;
     double signalFrom, signalTo;
     Micros walkStart, walkEnd;
+    // What every advertisement carries.
+    Advertisement advert;
     std::optional<BodyBlocks> blocks;
     bool blocked = false;
     // Bumped whenever the blocks are set again, so the pending block of an older setting is dropped.
     std::uint64_t blockRun = 0;
     bool inRange = true;
+    // Declared again: this one no longer advertises or blocks.
+    bool retired = false;
     PeripheralState linkState = PeripheralState::disconnected;
     PeripheralDelegate* delegate = nullptr;
     // Bumped on every change of the link, so answers for an older link are recognised.
@@ -95,18 +102,16 @@ std::shared_ptr<SimPeripheral> SimRadio::find(const Uuid& id) const {
 
 void SimRadio::declare(const PeripheralSetup& setup) {
     auto p = std::make_shared<SimPeripheral>(*this, setup, world_.nowMicros());
+    if (auto old = find(setup.id)) old->retired = true;
     peripherals_[setup.id] = p;
     if (setup.every > 0) advertise(p, world_.nowMicros() + SimWorld::toMicros(setup.every / 2));
 }
 
 void SimRadio::advertise(const std::shared_ptr<SimPeripheral>& p, Micros when) {
     world_.at(when, [this, p, when] {
-        if (find(p->setup.id) != p) return; // redeclared
+        if (p->retired) return;
         if (powered_ && scanning_ && p->inRange && delegate_) {
-            Advertisement ad;
-            ad.localName = p->setup.name;
-            if (p->setup.apple) ad.manufacturerData = Bytes{0x4C, 0x00, 0x10, 0x05};
-            delegate_->didDiscover(*this, p, ad, reading(*p));
+            delegate_->didDiscover(*this, p, p->advert, reading(*p));
         }
         advertise(p, when + SimWorld::toMicros(p->setup.every));
     });
@@ -132,7 +137,7 @@ std::optional<double> SimRadio::signalOf(const Uuid& id) const {
 
 int SimRadio::reading(const SimPeripheral& p) {
     double value = trueSignal(p);
-    if (p.setup.noise > 0) value += std::normal_distribution<double>(0.0, p.setup.noise)(noise_);
+    if (p.setup.noise > 0) value += p.setup.noise * gauss_(noise_);
     return int(std::lround(value));
 }
 
@@ -169,7 +174,7 @@ void SimRadio::setBlocks(const Uuid& id, std::optional<BodyBlocks> blocks) {
 void SimRadio::nextBlock(const std::shared_ptr<SimPeripheral>& p, std::uint64_t run) {
     const double gap = std::uniform_real_distribution<double>(p->blocks->minGap, p->blocks->maxGap)(noise_);
     world_.after(gap, [this, p, run] {
-        if (p->blockRun != run || find(p->setup.id) != p) return;
+        if (p->blockRun != run || p->retired) return;
         p->blocked = true;
         const double length =
             std::uniform_real_distribution<double>(p->blocks->shortest, p->blocks->longest)(noise_);
@@ -182,7 +187,7 @@ void SimRadio::nextBlock(const std::shared_ptr<SimPeripheral>& p, std::uint64_t 
 }
 
 void SimRadio::setName(const Uuid& id, const std::string& name) {
-    if (auto p = find(id)) p->setup.name = name;
+    if (auto p = find(id)) p->setup.name = p->advert.localName = name;
 }
 
 void SimRadio::setInRange(const Uuid& id, bool in) {

@@ -52,7 +52,10 @@ public:
     void setName(const Uuid& id, const std::string& name);
     void setInRange(const Uuid& id, bool in);
     void setPowered(bool on);
-    void seed(unsigned seed) { noise_.seed(seed); }
+    void seed(unsigned seed) {
+        noise_.seed(seed);
+        gauss_.reset();
+    }
 
     // Attaches the engine: from now on the central reports to it, beginning with its state.
     void attach(CentralDelegate& delegate);
@@ -77,6 +80,8 @@ private:
 
     SimWorld& world_;
     std::mt19937 noise_;
+    // Standard normal values, drawn in pairs from `noise_`.
+    std::normal_distribution<double> gauss_;
     std::map<Uuid, std::shared_ptr<SimPeripheral>> peripherals_;
     CentralDelegate* delegate_ = nullptr;
     bool powered_ = true;
