@@ -15,3 +15,5 @@ echo "varnel-sim bench/learning-walk.sim:"
 /usr/bin/time -f "  %e s wall, %M KiB max resident" ./build-bench/src/varnel-sim bench/learning-walk.sim | grep "Learn range"
 echo "varnel on an idle desktop, against bare Qt programs in the same run:"
 ./build-bench/bench/varnel_tray_bench 60 2>/dev/null
+echo "varnel in a crowded room, against the bare Qt tray program fed the same signals in the same run:"
+./build-bench/bench/varnel_crowd_bench 180 2>/dev/null

@@ -1,11 +1,10 @@
-// The baseline the tray benchmark holds idle Varnel against: the least a Qt program with the same job can
-// cost. A tray icon, a timer every second, and empty handlers on the BlueZ signals Varnel follows.
+// The baseline the tray benchmarks hold Varnel against: a bare Qt program in the tray that subscribes to
+// the BlueZ signals Varnel follows, with empty handlers. Nothing else: no timer of its own.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace {
 
@@ -25,9 +24,6 @@ int main(int argc, char** argv) {
     QPainter(&image).fillRect(4, 4, 14, 14, Qt::black);
     QSystemTrayIcon icon{QIcon(image)};
     icon.show();
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [] {});
-    tick.start(1000);
     Ignore ignore;
     QDBusConnection bus = QDBusConnection::systemBus();
     const QString bluez = QStringLiteral("org.bluez");

@@ -2,15 +2,9 @@
 // with a tray host, the BlueZ and logind stand-ins, and a watched phone advertising twice a second near the
 // desk. Prints CPU time and resident memory of each and their ratio.
 //   varnel_tray_bench [SECONDS]   the length of the idle window (60 unless given)
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include <QCoreApplication>
@@ -18,80 +12,22 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
-#include "Desktop.h"
-#include "support/DeskPhone.h"
-#include "support/MockBus.h"
+#include "Room.h"
 
 namespace varnel::test {
 namespace {
 
-// The CPU time a process's threads have run so far, in seconds, to the nanosecond: the D-Bus work of a Qt
-// program happens on a thread of its own.
-double cpuSeconds(qint64 pid) {
-    double total = 0;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "schedstat");
-        unsigned long long ns = 0;
-        if (in >> ns) total += double(ns) / 1e9;
-    }
-    return total;
-}
-
-// Resident memory in MiB.
-double rssMiB(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void row(const char* what, const char* unit, double varnel, double bare) {
-    std::printf("  %-4s varnel %8.3f %-3s  bare %8.3f %-3s  ratio %.2f×\n", what, varnel, unit, bare, unit,
-                bare > 0 ? varnel / bare : 0.0);
-}
-
-std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments,
-                                 const QProcessEnvironment& environment) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(program, arguments);
-    process->waitForStarted(10000);
-    return process;
-}
-
-void end(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(20000)) process.kill();
-    process.waitForFinished();
-}
-
 int run(int seconds) {
-    Desktop desktop(true);
-    if (!desktop.failure().isEmpty()) {
-        std::cerr << "no desktop: " << desktop.failure().toStdString() << "\n";
+    Room room;
+    if (!room.failure().isEmpty()) {
+        std::cerr << room.failure().toStdString() << "\n";
         return 1;
     }
-    MockBus system;
-    DeskPhone phone(system);
-    TempDir home;
-    if (!phone.ok() || !DeskPhone::storeWatched(home.path() / "config", -70, 120)) {
-        std::cerr << "the stand-in services did not come up\n";
-        return 1;
-    }
-    QProcessEnvironment environment = desktop.environment();
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), system.address());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       QString::fromStdString((home.path() / "config").string()));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"),
-                       QString::fromStdString((home.path() / "state").string()));
-    environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    Desktop& desktop = room.desktop();
+    DeskPhone& phone = room.phone();
+    const QProcessEnvironment environment = room.environment();
 
-    auto varnel = launch(QStringLiteral(VARNEL_PROGRAM), {}, environment);
+    auto varnel = launchVarnel(QStringLiteral(VARNEL_PROGRAM), environment);
     auto bare = launch(QStringLiteral(BARE_TRAY), {}, environment);
     // Twice a second, a little up and down around -55 dBm as a phone on the desk is heard.
     QTimer advertiser;

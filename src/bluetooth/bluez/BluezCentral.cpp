@@ -1,5 +1,6 @@
 #include "bluetooth/bluez/BluezCentral.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 #include "bluetooth/bluez/BluezValues.h"
@@ -32,6 +33,13 @@ BluezCentral::BluezCentral(QDBusConnection bus, CentralDelegate& delegate, std::
                          if (!oldOwner.isEmpty()) vanished();
                          if (!newOwner.isEmpty()) loadObjects();
                      });
+    // Posted work runs once per turn of the loop, before it waits (or, where it does not wait, as it goes
+    // on): an event of its own would cost an idle program another turn, as a read of the link RSSI does
+    // every second.
+    if (auto* loop = QAbstractEventDispatcher::instance()) {
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { runPosted(); });
+        QObject::connect(loop, &QAbstractEventDispatcher::awake, this, [this] { runPosted(); });
+    }
     loadObjects();
 }
 
@@ -50,7 +58,20 @@ QDBusMessage BluezCentral::call(const QString& path, const QString& interface, c
     return QDBusMessage::createMethodCall(bluezService, path, interface, method);
 }
 
-void BluezCentral::post(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
+void BluezCentral::post(std::function<void()> work) {
+    if (!QAbstractEventDispatcher::instance()) return QTimer::singleShot(0, this, std::move(work));
+    posted_.push_back(std::move(work));
+}
+
+void BluezCentral::runPosted() {
+    // What was posted before this turn; work that posts more (or a nested loop in it) leaves that for the
+    // next turn, which an event then asks for so that the loop does not wait first.
+    if (posted_.empty()) return;
+    auto due = std::exchange(posted_, {});
+    for (auto& work : due)
+        work();
+    if (!posted_.empty()) QTimer::singleShot(0, this, [] {});
+}
 
 void BluezCentral::loadObjects() {
     const std::uint64_t load = ++loads_;

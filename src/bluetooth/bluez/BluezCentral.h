@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -70,7 +71,9 @@ private:
     Ref peripheralAt(const QString& devicePath) const;
     Ref own(const PeripheralRef& p) const;
     QDBusMessage call(const QString& path, const QString& interface, const QString& method) const;
+    // Runs `work` from the event loop, after the call that asked for it has returned.
     void post(std::function<void()> work);
+    void runPosted();
 
     // Links (BluezLinks.cpp).
     void sendConnect(BluezPeripheral& p);
@@ -109,6 +112,7 @@ private:
     std::map<Uuid, Ref> peripherals_; // what `kept` allows: devices BlueZ knows, and peripherals in use
     std::map<QString, Uuid> byPath_;
     bool rssiUnavailableLogged_ = false;
+    std::vector<std::function<void()>> posted_; // run as the loop turns, before it waits
 };
 
 } // namespace varnel::bluez

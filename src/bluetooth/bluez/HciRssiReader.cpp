@@ -32,10 +32,18 @@ HciRssiReader::~HciRssiReader() {
 
 int HciRssiReader::socketFor(int adapterIndex, std::string& error) {
     if (auto it = controllers_.find(adapterIndex); it != controllers_.end()) return it->second.fd;
+    if (!noBluetoothSockets_.empty()) {
+        error = noBluetoothSockets_;
+        return -1;
+    }
     const std::string name = "hci" + std::to_string(adapterIndex);
     int fd = hci_open_dev(adapterIndex);
     if (fd < 0) {
-        error = systemError("cannot open " + name, errno);
+        const int why = errno;
+        error = systemError("cannot open " + name, why);
+        // The kernel has no Bluetooth sockets at all (asking for one already loads the module that has
+        // them): every later read would fail alike, so it is not asked again.
+        if (why == EAFNOSUPPORT) noBluetoothSockets_ = error;
         return -1;
     }
     hci_filter filter;

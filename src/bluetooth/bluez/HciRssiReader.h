@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -45,6 +46,7 @@ private:
     std::map<int, Controller> controllers_;
     std::list<Pending> pending_;
     std::uint64_t nextId_ = 0;
+    std::string noBluetoothSockets_; // why no controller can be opened, when that cannot change
 };
 
 } // namespace varnel::bluez

@@ -105,11 +105,30 @@ void LinuxProcesses::exit(int status) {
     ::_exit(status);
 }
 
+bool LinuxProcesses::FileStamp::operator==(const FileStamp& other) const {
+    auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return device == other.device && inode == other.inode && size == other.size &&
+           same(modified, other.modified) && same(changed, other.changed);
+}
+
 std::optional<std::string> LinuxProcesses::installedBuild() {
+    // An install replaces the file (a new inode) or writes it (new times, and a new size as it grows): any
+    // of these reads it again. The change time moves with every write, so no one can set it back.
+    struct stat info;
+    if (::stat(setup_.buildFile.c_str(), &info) != 0) {
+        buildStamp_.reset();
+        installed_.reset();
+        return std::nullopt;
+    }
+    const FileStamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    if (buildStamp_ && *buildStamp_ == stamp) return installed_;
     std::ifstream file(setup_.buildFile);
     std::string text;
-    if (!std::getline(file, text)) return std::nullopt;
-    return text;
+    buildStamp_ = stamp;
+    installed_ = std::getline(file, text) ? std::optional(text) : std::nullopt;
+    return installed_;
 }
 
 Failure launchDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "engine/Platform.h"
 #include "services/linux/CopyRegistry.h"
@@ -37,9 +38,19 @@ public:
     Failure launch(const std::vector<std::string>& arguments) override;
     void exit(int status) override;
     std::optional<std::string> runningBuild() override { return setup_.runningBuild; }
+    // Asked every few seconds: the file is read again only when its identity, size or times changed.
     std::optional<std::string> installedBuild() override;
 
 private:
+    // What identifies one version of a file without reading it.
+    struct FileStamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{}, changed{};
+        bool operator==(const FileStamp& other) const;
+    };
+
     // The registry, its folder chosen at first use (so after the log can be written to).
     CopyRegistry& registry();
     std::filesystem::path registryFolder() const;
@@ -47,6 +58,9 @@ private:
 
     Setup setup_;
     std::optional<CopyRegistry> registry_;
+    // The build file as last read, and what it held.
+    std::optional<FileStamp> buildStamp_;
+    std::optional<std::string> installed_;
 };
 
 // Starts a program with the arguments in a new session that does not belong to this process: it is not

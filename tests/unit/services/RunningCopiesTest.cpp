@@ -292,6 +292,38 @@ TEST(RunningCopiesTest, TerminateLeavesAnythingElseAlone) {
     EXPECT_TRUE(stranger.aliveUntilEnded());
 }
 
+// The installed build is looked at every few seconds but read only when the file changed; each way an
+// install changes it is still seen: written, replaced, rewritten with the same size and its modification
+// time set back, removed.
+TEST(RunningCopiesTest, InstalledBuildFollowsEveryChangeOfTheFile) {
+    TempDir dir;
+    const auto file = dir.path() / "build";
+    LinuxProcesses processes({.registry = dir.path() / "copies", .buildFile = file});
+    EXPECT_EQ(processes.installedBuild(), std::nullopt);
+
+    test::writeFile(file, "41\n");
+    EXPECT_EQ(processes.installedBuild(), "41");
+    EXPECT_EQ(processes.installedBuild(), "41");
+
+    test::writeFile(dir.path() / "build.new", "42\n");
+    std::filesystem::rename(dir.path() / "build.new", file);
+    EXPECT_EQ(processes.installedBuild(), "42");
+
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    // Past the file system's clock tick, so the rewrite's change time differs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::writeFile(file, "43\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(processes.installedBuild(), "43");
+
+    std::filesystem::remove(file);
+    EXPECT_EQ(processes.installedBuild(), std::nullopt);
+    test::writeFile(file, "44\n");
+    EXPECT_EQ(processes.installedBuild(), "44");
+}
+
 TEST(RunningCopiesTest, LaunchedProgramRunsOnItsOwn) {
     TempDir dir;
     const auto report = dir.path() / "report";
