@@ -168,12 +168,8 @@ def walkaway_chunk(sim, variant, seed):
 
 def poisson_upper(k, confidence=0.95):
     """The one-sided upper confidence bound on a Poisson mean after k events (3.0 for none)."""
-    def cdf(mean):
-        term = total = math.exp(-mean)
-        for i in range(1, k + 1):
-            term *= mean / i
-            total += term
-        return total
+    def cdf(mean):  # summed in logs: exp(-mean) alone underflows past a mean of about 745
+        return sum(math.exp(-mean + i * math.log(mean) - math.lgamma(i + 1)) for i in range(k + 1))
 
     low, high = float(k), float(k) + 10 + 10 * math.sqrt(k + 1)
     for _ in range(100):
@@ -289,7 +285,7 @@ def report(variants, totals, markdown):
         lock = (f"{statistics.median(t.times):.1f} / {percentile(t.times, 0.95):.1f} / {max(t.times):.1f} s"
                 if t.times else "–")
         missed = f"{t.missed}" + (f" (+{t.stray_locks} other locks)" if t.stray_locks else "")
-        rows.append([v.title(), threshold, f"{hours:,.0f}", str(t.false_locks), rate(t),
+        rows.append([v.title(), threshold, f"{hours:,.0f}", f"{t.false_locks:,}", rate(t),
                      f"{t.walks:,}", missed, lock])
     table(head, rows, markdown)
 
