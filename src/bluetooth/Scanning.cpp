@@ -73,7 +73,7 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
     ++rawSeen_;
     const Uuid id = p->identifier();
     if (auto it = live_.find(id); it != live_.end()) {
-        record(id, rssi, true);
+        record(it->second, id, rssi, true);
         if (!it->second.peripheral) connect(id);
     }
 

@@ -41,7 +41,7 @@ class SampleList {
         median_.reset();
     }
     void pop_front() {
-        if (list_.size() >= 2 && !(list_[0].at <= list_[1].at)) --breaks_;
+        if (breaks_ > 0 && list_.size() >= 2 && !(list_[0].at <= list_[1].at)) --breaks_;
         list_.pop_front();
         median_.reset();
     }
@@ -296,6 +296,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
         setSettings(std::move(next));
     }
     void setLearn(std::optional<LearnSession> session);
+    // `record` for a device whose entry the caller has already found.
+    void record(Live& entry, const Uuid& id, int dbm, bool ad);
     LoginItem::Context loginContext();
     const TrackedDevice* watchedDevice(const Uuid& id) const;
     // Where the location with this identifier stands in the settings.

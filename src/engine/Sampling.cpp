@@ -1,16 +1,53 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/Core.h"
 
 namespace varnel {
 
+namespace {
+
+// The value at rank n / 2 among the n readings in [first, last) that `keep` accepts, as a sort would place
+// it. Readings are whole dBm, so they are counted by value, with nothing to sort. Only a discovery reading
+// can lie beyond what the counting covers; one that does sends the readings to a partial sort instead.
+template <typename Keep>
+std::optional<int> medianOf(SampleList::const_iterator first, SampleList::const_iterator last, Keep keep) {
+    constexpr int lowest = -255, highest = 0;
+    std::array<std::uint32_t, highest - lowest + 1> counts{};
+    std::uint32_t n = 0;
+    int low = highest;
+    for (auto s = first; s != last; ++s) {
+        if (!keep(*s)) continue;
+        if (s->dbm < lowest || s->dbm > highest) {
+            std::vector<int> values;
+            for (auto v = first; v != last; ++v)
+                if (keep(*v)) values.push_back(v->dbm);
+            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+            return values[values.size() / 2];
+        }
+        ++counts[std::size_t(s->dbm - lowest)];
+        ++n;
+        low = std::min(low, s->dbm);
+    }
+    if (n == 0) return std::nullopt;
+    // Up from the lowest reading until more than half have been passed.
+    for (std::uint32_t seen = counts[std::size_t(low - lowest)]; seen <= n / 2;)
+        seen += counts[std::size_t(++low - lowest)];
+    return low;
+}
+
+} // namespace
+
 void Core::record(const Uuid& id, int dbm, bool ad) {
+    if (auto it = live_.find(id); it != live_.end()) record(it->second, id, dbm, ad);
+}
+
+void Core::record(Live& entry, const Uuid& id, int dbm, bool ad) {
     if (dbm < -126 || dbm > -1) return;
-    auto it = live_.find(id);
-    if (it == live_.end()) return;
-    Live& entry = it->second;
     Instant at = now();
     if (entry.lastSample) {
         double gap = at - entry.lastSample->at;
@@ -30,35 +67,14 @@ std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
     const double window = smoothWindow();
     const SampleList& samples = it->second.samples;
     if (auto known = samples.knownMedian(now, window)) return *known;
-    // The window holds a few dozen readings: they are gathered on the stack, and only a list longer than
-    // that goes to the heap.
-    constexpr std::size_t onStack = 256;
-    int buffer[onStack];
-    std::vector<int> spill;
-    std::size_t n = 0;
-    auto take = [&](int dbm) {
-        if (n < onStack) {
-            buffer[n++] = dbm;
-            return;
-        }
-        if (spill.empty()) spill.assign(buffer, buffer + onStack);
-        spill.push_back(dbm);
-        ++n;
-    };
+    auto inWindow = [&](const Sample& s) { return now - s.at <= window; };
+    std::optional<int> median;
     if (samples.inOrder()) {
         // In time order the window is the newest stretch: older readings lie further out still.
-        for (auto s = samples.rbegin(); s != samples.rend() && now - s->at <= window; ++s)
-            take(s->dbm);
+        auto first = std::partition_point(samples.begin(), samples.end(), std::not_fn(inWindow));
+        median = medianOf(first, samples.end(), [](const Sample&) { return true; });
     } else {
-        for (const Sample& s : samples)
-            if (now - s.at <= window) take(s.dbm);
-    }
-    std::optional<int> median;
-    if (n > 0) {
-        int* values = spill.empty() ? buffer : spill.data();
-        int* middle = values + n / 2;
-        std::nth_element(values, middle, values + n);
-        median = *middle;
+        median = medianOf(samples.begin(), samples.end(), inWindow);
     }
     samples.keepMedian(now, window, median);
     return median;

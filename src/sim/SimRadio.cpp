@@ -107,13 +107,14 @@ void SimRadio::declare(const PeripheralSetup& setup) {
     if (setup.every > 0) advertise(p, world_.nowMicros() + SimWorld::toMicros(setup.every / 2));
 }
 
-void SimRadio::advertise(const std::shared_ptr<SimPeripheral>& p, Micros when) {
-    world_.at(when, [this, p, when] {
-        if (p->retired) return;
+void SimRadio::advertise(const std::shared_ptr<SimPeripheral>& p, Micros first) {
+    const Micros every = SimWorld::toMicros(p->setup.every);
+    world_.repeat(first, [this, p, ref = PeripheralRef(p), when = first, every]() mutable -> std::optional<Micros> {
+        if (p->retired) return std::nullopt;
         if (powered_ && scanning_ && p->inRange && delegate_) {
-            delegate_->didDiscover(*this, p, p->advert, reading(*p));
+            delegate_->didDiscover(*this, ref, p->advert, reading(*p));
         }
-        advertise(p, when + SimWorld::toMicros(p->setup.every));
+        return when += every;
     });
 }
 
@@ -138,7 +139,7 @@ std::optional<double> SimRadio::signalOf(const Uuid& id) const {
 int SimRadio::reading(const SimPeripheral& p) {
     double value = trueSignal(p);
     if (p.setup.noise > 0) value += p.setup.noise * gauss_(noise_);
-    return int(std::lround(value));
+    return int(SimWorld::roundAway(value));
 }
 
 void SimRadio::setSignal(const Uuid& id, double dbm) {

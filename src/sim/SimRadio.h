@@ -73,7 +73,7 @@ private:
     double openSignal(const SimPeripheral& p) const;
     double trueSignal(const SimPeripheral& p) const;
     int reading(const SimPeripheral& p);
-    void advertise(const std::shared_ptr<SimPeripheral>& p, SimWorld::Micros when);
+    void advertise(const std::shared_ptr<SimPeripheral>& p, SimWorld::Micros first);
     void nextBlock(const std::shared_ptr<SimPeripheral>& p, std::uint64_t run);
     void reportState();
     std::shared_ptr<SimPeripheral> find(const Uuid& id) const;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -83,21 +84,22 @@ class QueuedWork {
 class SimWorld final : public Clock, public MainQueue {
   public:
     using Micros = std::int64_t;
-    // Seconds to whole microseconds, rounding halves away from zero like std::llround.
-    static Micros toMicros(double seconds) {
-        const double micros = seconds * 1e6;
-        // Below 2^52 the whole part and the rest are exact, so this rounds as llround does, without its call.
-        if (micros > -4.5e15 && micros < 4.5e15) {
-            Micros whole = Micros(micros);
-            const double rest = micros - double(whole);
+    // Rounds halves away from zero, as std::llround does. Below 2^52 the whole part and the rest are
+    // exact, so the sum is done here, without the library's call.
+    static std::int64_t roundAway(double value) {
+        if (value > -4.5e15 && value < 4.5e15) {
+            std::int64_t whole = std::int64_t(value);
+            const double rest = value - double(whole);
             if (rest >= 0.5)
                 ++whole;
             else if (rest <= -0.5)
                 --whole;
             return whole;
         }
-        return Micros(std::llround(micros));
+        return std::llround(value);
     }
+    // Seconds to whole microseconds.
+    static Micros toMicros(double seconds) { return roundAway(seconds * 1e6); }
 
     explicit SimWorld(Instant start) : startUnix_(start.unix) {}
 
@@ -109,10 +111,10 @@ class SimWorld final : public Clock, public MainQueue {
     void cancel(TaskId task) override;
     void every(double seconds, std::function<void()> work) override;
 
-    // Radio deliveries: at the same moment as a timer tick they run first.
-    template <typename Work> TaskId at(Micros when, Work&& work) {
-        return push(when, QueuedWork(std::forward<Work>(work)));
-    }
+    // Work that comes round again, such as a device's adverts: it runs at `first` and then at whatever
+    // moment it returns, until it returns nothing. Like other radio deliveries, it runs before a timer
+    // tick due at the same moment.
+    void repeat(Micros first, std::function<std::optional<Micros>()> work);
 
     // Runs everything due within the next `seconds`, then leaves the clock at the end of that span.
     void runFor(double seconds);
@@ -124,16 +126,22 @@ class SimWorld final : public Clock, public MainQueue {
 
   private:
     // What the queue orders. The work itself stays in `work_` (or `timers_`) while the keys move.
+    enum class Kind : std::uint8_t {
+        work,   // once, from `work_`
+        repeat, // again and again, from `repeats_`
+        timer,  // from `timers_`; runs after other work due at the same moment
+    };
     struct Key {
         Micros when;
         TaskId seq;
-        std::uint32_t slot; // into `timers_` for a timer, else into `work_`
-        bool timer;         // the repeating timer runs after other work due at the same moment
+        std::uint32_t slot; // into the list its kind names
+        Kind kind;
     };
     struct Later {
         bool operator()(const Key& a, const Key& b) const {
             if (a.when != b.when) return a.when > b.when;
-            if (a.timer != b.timer) return a.timer;
+            const bool aTimer = a.kind == Kind::timer, bTimer = b.kind == Kind::timer;
+            if (aTimer != bTimer) return aTimer;
             return a.seq > b.seq;
         }
     };
@@ -143,7 +151,10 @@ class SimWorld final : public Clock, public MainQueue {
         std::function<void()> work;
     };
     TaskId push(Micros when, QueuedWork work);
-    TaskId pushKey(Micros when, std::uint32_t slot, bool timer);
+    TaskId pushKey(Micros when, std::uint32_t slot, Kind kind);
+    void popKey();
+    // Restores the heap after the first key moved later.
+    void siftDown();
 
     double startUnix_;
     Micros now_ = 0;
@@ -152,6 +163,8 @@ class SimWorld final : public Clock, public MainQueue {
     std::vector<QueuedWork> work_;
     std::vector<std::uint32_t> freeSlots_;
     std::deque<Timer> timers_; // a timer's work is not moved while it runs
+    std::deque<std::function<std::optional<Micros>()>> repeats_; // nor is repeating work
+    std::vector<std::uint32_t> freeRepeats_;
     bool halted_ = false;
 };
 

@@ -116,6 +116,34 @@ TEST(SamplingTest, MedianTakesTheUpperMiddleForAnEvenCount) {
     }
 }
 
+// The reading a device is added with comes from discovery, where the radio may report values `record`
+// never files; the median still places them where a sort would.
+TEST(SamplingTest, MedianPlacesAnAddedDevicesDiscoveryReadingAsASortWould) {
+    struct Case {
+        int discovery;
+        std::vector<int> readings;
+        int smoothed;
+    };
+    const Case cases[] = {
+        {-127, {}, -127},
+        {-300, {}, -300},
+        {-300, {-60}, -60},
+        {-300, {-60, -70}, -70},
+        {-255, {-60, -70, -120}, -70},
+        {-256, {-60, -70, -120}, -70},
+        {-256, {-60, -120, -120}, -120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.discovery);
+        Rig rig(Config{});
+        rig.start();
+        rig.core->add(Discovered{deviceId(1), "Work iPhone", c.discovery, rig.now(), DeviceKind::phone, true});
+        for (int dbm : c.readings)
+            rig.core->record(deviceId(1), dbm, true);
+        EXPECT_EQ(rig.core->smoothed(deviceId(1), rig.now()), c.smoothed);
+    }
+}
+
 TEST(SamplingTest, WindowIncludesReadingsExactlyItsWidthOld) {
     Rig rig(onePhone());
     rig.start();
