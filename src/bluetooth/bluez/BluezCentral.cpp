@@ -120,7 +120,10 @@ void BluezCentral::onChanged(const QDBusMessage& signal) {
     const QString path = signal.path();
     auto change = tree_.change(path, signal);
     if (!change) return;
-    auto has = [&](const char* name) { return change->names.count(QLatin1String(name)) != 0; };
+    auto has = [&](const char* name) {
+        return std::any_of(change->names.begin(), change->names.end(),
+                           [&](const QString& taken) { return taken == QLatin1String(name); });
+    };
 
     if (change->interface == adapterInterface) {
         if (path == adapter_ && has("Discovering") && !tree_.adapters[path].discovering && !startInFlight_)

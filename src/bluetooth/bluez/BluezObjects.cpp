@@ -27,75 +27,68 @@ Interfaces readInterfaces(const QDBusArgument& arg) {
     return out;
 }
 
-enum class Took { nothing, value, refused };
-
-// Takes one property into its field: `value` when the field was changed or cleared by it, `refused` when
-// it came with a value of another type, which is not taken.
-template <typename T, typename Read>
-Took take(std::optional<T>& field, const QVariantMap& changed, const QStringList& invalidated, const char* name,
-          Read read) {
-    const QString key = QLatin1String(name);
-    if (auto it = changed.find(key); it != changed.end()) {
-        auto value = read(*it);
-        if (!value) return Took::refused;
-        field = std::move(*value);
-        return Took::value;
-    }
-    if (!invalidated.contains(key)) return Took::nothing;
-    field.reset();
-    return Took::value;
-}
-
-Took takeFlag(bool& field, const QVariantMap& changed, const QStringList& invalidated, const char* name) {
-    std::optional<bool> value = field;
-    const Took took = take(value, changed, invalidated, name, boolValue);
-    field = value.value_or(false);
-    return took;
-}
-
 // What one change did to an object; the interface is filled in by the caller.
 using Taken = ObjectTree::Change;
 
-void note(Taken& taken, Took took, const char* name) {
-    if (took == Took::value) taken.names.insert(QLatin1String(name));
-    else if (took == Took::refused) taken.refused.insert(QLatin1String(name));
-}
+// Takes the properties one change (or a new object) names into their fields, and notes in `taken` each
+// one that took a new value or was cleared, and each that came with a value of another type, which is not
+// taken. Names come as QStringLiteral: a change arrives with every advertisement, and they cost it nothing.
+struct Reader {
+    const QVariantMap& changed;
+    const QStringList& invalidated;
+    Taken taken;
+
+    template <typename T, typename Read> void take(std::optional<T>& field, const QString& name, Read read) {
+        if (auto it = changed.find(name); it != changed.end()) {
+            auto value = read(*it);
+            if (!value) {
+                taken.refused.insert(name);
+                return;
+            }
+            field = std::move(*value);
+        } else if (invalidated.contains(name)) {
+            field.reset();
+        } else {
+            return;
+        }
+        taken.names.insert(name);
+    }
+
+    void flag(bool& field, const QString& name) {
+        std::optional<bool> value = field;
+        take(value, name, boolValue);
+        field = value.value_or(false);
+    }
+};
 
 Taken apply(AdapterObject& adapter, const QVariantMap& changed, const QStringList& invalidated) {
-    Taken taken;
-    note(taken, takeFlag(adapter.powered, changed, invalidated, "Powered"), "Powered");
-    note(taken, takeFlag(adapter.discovering, changed, invalidated, "Discovering"), "Discovering");
-    return taken;
+    Reader read{changed, invalidated, {}};
+    read.flag(adapter.powered, QStringLiteral("Powered"));
+    read.flag(adapter.discovering, QStringLiteral("Discovering"));
+    return std::move(read.taken);
 }
 
 Taken apply(DeviceObject& device, const QVariantMap& changed, const QStringList& invalidated) {
-    Taken taken;
-    note(taken,
-         take(device.address, changed, invalidated, "Address",
-              [](const QVariant& v) -> std::optional<std::string> {
-                  auto text = stringValue(v);
-                  return text ? normalAddress(*text) : std::nullopt;
-              }),
-         "Address");
-    note(taken, take(device.name, changed, invalidated, "Name", stringValue), "Name");
-    note(taken, take(device.rssi, changed, invalidated, "RSSI", rssiValue), "RSSI");
-    note(taken, take(device.manufacturerData, changed, invalidated, "ManufacturerData", manufacturerData),
-         "ManufacturerData");
-    note(taken, takeFlag(device.connected, changed, invalidated, "Connected"), "Connected");
-    note(taken, takeFlag(device.servicesResolved, changed, invalidated, "ServicesResolved"), "ServicesResolved");
-    return taken;
+    Reader read{changed, invalidated, {}};
+    read.take(device.address, QStringLiteral("Address"), [](const QVariant& v) -> std::optional<std::string> {
+        auto text = stringValue(v);
+        return text ? normalAddress(*text) : std::nullopt;
+    });
+    read.take(device.name, QStringLiteral("Name"), stringValue);
+    read.take(device.rssi, QStringLiteral("RSSI"), rssiValue);
+    read.take(device.manufacturerData, QStringLiteral("ManufacturerData"), manufacturerData);
+    read.flag(device.connected, QStringLiteral("Connected"));
+    read.flag(device.servicesResolved, QStringLiteral("ServicesResolved"));
+    return std::move(read.taken);
 }
 
 Taken apply(GattObject& object, const QVariantMap& changed, const QStringList& invalidated) {
-    Taken taken;
-    note(taken,
-         take(object.uuid, changed, invalidated, "UUID",
-              [](const QVariant& v) -> std::optional<std::string> {
-                  auto text = stringValue(v);
-                  return text ? std::optional(gattUuid(*text)) : std::nullopt;
-              }),
-         "UUID");
-    return taken;
+    Reader read{changed, invalidated, {}};
+    read.take(object.uuid, QStringLiteral("UUID"), [](const QVariant& v) -> std::optional<std::string> {
+        auto text = stringValue(v);
+        return text ? std::optional(gattUuid(*text)) : std::nullopt;
+    });
+    return std::move(read.taken);
 }
 
 template <typename T> void eraseBelow(std::map<QString, T>& objects, const QString& parent) {
