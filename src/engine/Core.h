@@ -194,7 +194,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::vector<TrackedDevice> activeDevices() const;
     DeviceStatus status(const TrackedDevice& device) const;
     Shield shield() const;
-    std::string statusLine() const;
+    std::string statusLine() const { return statusLine(shield()); }
+    // The line for a shield the caller has already worked out.
+    std::string statusLine(Shield shield) const;
     std::pair<std::string, std::string> statusParts() const;
 
     // Locking and the session's events.

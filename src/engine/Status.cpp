@@ -92,11 +92,11 @@ Shield Core::shield() const {
     return Shield::notProtected;
 }
 
-std::string Core::statusLine() const {
+std::string Core::statusLine(Shield shield) const {
     if (learn_ && !learn_->finished)
         return "Learning range \u00B7 " + std::to_string(long(learn_->remaining(now()))) + "s";
     if (learn_) return "Range learned";
-    switch (shield()) {
+    switch (shield) {
     case Shield::covered: return "Armed";
     case Shield::checking: return "Searching\u2026";
     case Shield::lockingSoon: {

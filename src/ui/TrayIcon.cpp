@@ -94,14 +94,15 @@ void TrayIcon::refresh() {
     const Core& core = bridge_.core();
     // A new image costs the tray host a redraw (and a D-Bus signal): only when it looks different.
     const Palette& palette = Theme::shared().palette();
-    const StatusImage image = statusImage(core.shield(), palette);
+    const Shield shield = core.shield();
+    const StatusImage image = statusImage(shield, palette);
     const QColor colour = trayColour(image, palette);
     if (image.symbol != symbol_ || colour != colour_) {
         icon_.setIcon(trayImage(image.symbol, colour));
         symbol_ = image.symbol;
         colour_ = colour;
     }
-    const QString tip = QStringLiteral("Varnel: ") + QString::fromStdString(core.statusLine());
+    const QString tip = QStringLiteral("Varnel: ") + QString::fromStdString(core.statusLine(shield));
     if (tip != icon_.toolTip()) icon_.setToolTip(tip);
     const QString toggle = core.settings().enabled ? QStringLiteral("Turn Protection Off")
                                                    : QStringLiteral("Turn Protection On");
