@@ -1,8 +1,9 @@
 // The stored settings as the program reads them back: the input is our own document, optionally followed
 // by a NUL byte and the earlier product's document (the import). Each is decoded on its own and must
-// survive a save and a reload; then an engine starts on the simulated platform with both stored, which
-// runs the import and the migrations of older records, and runs a few seconds with its watched devices
-// near, judging them against the stored locations.
+// survive a save and a reload; then, when either decodes, an engine starts on the simulated platform with
+// both stored, which runs the import and the migrations of older records, and runs a few seconds with its
+// watched devices near, judging them against the stored locations. (When neither decodes the engine would
+// start on its defaults whatever the bytes: that start is the same for every such input, so it is skipped.)
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -23,10 +24,10 @@ void check(bool condition) {
 }
 
 // What is saved must read back as the same record. Dates go through a sum with the reference offset, so
-// they come back within rounding.
-void roundTrip(std::string_view document) {
+// they come back within rounding. Says whether the document decoded.
+bool roundTrip(std::string_view document) {
     auto decoded = decodeSettings(document);
-    if (!decoded) return;
+    if (!decoded) return false;
     auto again = decodeSettings(encodeSettings(*decoded));
     check(again.has_value());
     check(again->pausedUntil.has_value() == decoded->pausedUntil.has_value());
@@ -36,6 +37,7 @@ void roundTrip(std::string_view document) {
         again->pausedUntil = decoded->pausedUntil;
     }
     check(*again == *decoded);
+    return true;
 }
 
 } // namespace
@@ -50,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = input.find('\0');
     const std::string_view own = input.substr(0, split);
     const std::string_view earlier = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
-    roundTrip(own);
-    roundTrip(earlier);
+    const bool ownDecodes = roundTrip(own);
+    const bool earlierDecodes = roundTrip(earlier);
+    // Neither decoding, the engine starts on the defaults whatever the bytes were: nothing new to see there.
+    if (!ownDecodes && !earlierDecodes) return 0;
 
     std::ostringstream out;
     sim::SimPlatform sim(out, Instant{1767603600.0});

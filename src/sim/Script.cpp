@@ -45,6 +45,17 @@ double nonNegative(const Word& w, const char* what) {
     return value;
 }
 
+// A span of virtual time: the clock counts whole microseconds in 64 bits, and a span past that range
+// would come out as a time long gone, so the work it delays would run at once (a body block with such
+// gaps, again and again at the same instant). Ten years is far more than any script runs, and such spans
+// added up stay well inside the clock.
+double span(const Word& w, const char* what) {
+    constexpr double longest = 10 * 365 * 86400.0;
+    double value = nonNegative(w, what);
+    if (value > longest) fail(std::string("bad ") + what + " '" + w.text + "'");
+    return value;
+}
+
 long integer(const Word& w, const char* what) {
     long value = 0;
     auto [end, ec] = std::from_chars(w.text.data(), w.text.data() + w.text.size(), value);
@@ -211,14 +222,14 @@ void Runner::declare() {
         if (option == "name") setup.name = value.text;
         else if (option == "rssi") setup.rssi = number(value, "rssi");
         else if (option == "every") {
-            setup.every = nonNegative(value, "interval");
+            setup.every = span(value, "interval");
             // Advertisements fall on the clock's whole microseconds: a gap that rounds to none would keep
             // the clock from ever moving on. Radios advertise every 20 ms at the most.
             if (setup.every > 0 && setup.every < 0.001) fail("bad interval '" + value.text + "'");
         }
         else if (option == "noise") setup.noise = nonNegative(value, "noise");
         else if (option == "model") setup.model = value.text;
-        else if (option == "connect-delay") setup.connectDelay = nonNegative(value, "delay");
+        else if (option == "connect-delay") setup.connectDelay = span(value, "delay");
         else fail("unknown peripheral option '" + option + "'");
     }
     sim_.radio.declare(setup);
@@ -231,10 +242,10 @@ void Runner::blocks() {
     const Uuid id = known(words_[1]);
     BodyBlocks b;
     b.db = nonNegative(words_[2], "drop");
-    b.shortest = nonNegative(words_[3], "duration");
-    b.longest = nonNegative(words_[4], "duration");
-    b.minGap = nonNegative(words_[5], "gap");
-    b.maxGap = nonNegative(words_[6], "gap");
+    b.shortest = span(words_[3], "duration");
+    b.longest = span(words_[4], "duration");
+    b.minGap = span(words_[5], "gap");
+    b.maxGap = span(words_[6], "gap");
     if (b.longest < b.shortest) fail("the longest block is shorter than the shortest");
     if (b.minGap <= 0 || b.maxGap < b.minGap) fail("the gaps must be above 0 and in order");
     sim_.radio.setBlocks(id, b);
@@ -249,7 +260,7 @@ void Runner::afterStart(const std::string& command) {
     }
     if (command == "walk") {
         expect(4);
-        return sim_.radio.walk(known(words_[1]), number(words_[2], "rssi"), nonNegative(words_[3], "duration"));
+        return sim_.radio.walk(known(words_[1]), number(words_[2], "rssi"), span(words_[3], "duration"));
     }
     if (command == "noise") {
         expect(3);
@@ -259,7 +270,7 @@ void Runner::afterStart(const std::string& command) {
     if (command == "unlock-after") {
         expect(2);
         if (words_[1].text == "off") return sim_.screen.unlockAfter(std::nullopt);
-        return sim_.screen.unlockAfter(nonNegative(words_[1], "duration"));
+        return sim_.screen.unlockAfter(span(words_[1], "duration"));
     }
     if (command == "name") {
         expect(3);
@@ -309,7 +320,7 @@ void Runner::afterStart(const std::string& command) {
 
     if (command == "run") {
         expect(2);
-        advance(nonNegative(words_[1], "duration"));
+        advance(span(words_[1], "duration"));
     } else if (command == "screen") {
         expect(2);
         if (words_[1].text == "lock") sim_.screen.lockedByUser();

@@ -75,6 +75,19 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
         {std::string("peripheral ") + phone + "\nblocks " + phone + " -15 2 6 60 180\n",
          "varnel-sim: line 2: bad drop '-15'\n"},
         {"unlock-after soon\n", "varnel-sim: line 1: bad duration 'soon'\n"},
+        // Spans past the clock's range would come round as "now": work would run at once, or for ever.
+        {std::string("peripheral ") + phone + " every 666666006666666660000001\n",
+         "varnel-sim: line 1: bad interval '666666006666666660000001'\n"},
+        {std::string("peripheral ") + phone + " connect-delay 1e300\n",
+         "varnel-sim: line 1: bad delay '1e300'\n"},
+        {"start\nrun 315360001\n", "varnel-sim: line 2: bad duration '315360001'\n"},
+        {std::string("peripheral ") + phone + "\nwalk " + phone + " -90 1e20\n",
+         "varnel-sim: line 2: bad duration '1e20'\n"},
+        {std::string("peripheral ") + phone + "\nblocks " + phone + " 15 2 1e300 60 180\n",
+         "varnel-sim: line 2: bad duration '1e300'\n"},
+        {std::string("peripheral ") + phone + "\nblocks " + phone + " 15 2 6 1e300 1e300\n",
+         "varnel-sim: line 2: bad gap '1e300'\n"},
+        {"unlock-after 1e300\n", "varnel-sim: line 1: bad duration '1e300'\n"},
         {"start\nlearn apply suggested\n", "varnel-sim: line 2: no suggestion to apply\n"},
     };
     for (const auto& c : cases) {
@@ -105,6 +118,22 @@ TEST(Script, ARunLimitStopsTheRunThatWouldPassIt) {
     EXPECT_EQ(past.err, "varnel-sim: line 3: 'run' goes past the limit on virtual time\n");
     EXPECT_EQ(limited("start\nrun 1e12\n").status, 2);
     EXPECT_EQ(run("start\nrun 30\nrun 1e5\n").status, 0); // no limit by default
+}
+
+TEST(Script, SpansOfTenYearsStillRun) {
+    // The longest spans taken: a watched device that never advertises and takes ten years to connect, body
+    // blocks ten years apart. Nothing they delay falls due, and the run ends.
+    const std::string device =
+        std::string("peripheral ") + phone + " every 315360000 connect-delay 315360000\n";
+    auto result = run(
+        device + "blocks " + phone + " 15 315360000 315360000 315360000 315360000\nunlock-after 315360000\n" +
+        "defaults tolvane.varnel settings.v1 {\"enabled\":true,\"devices\":[{\"id\":\"" + phone +
+        "\",\"name\":\"Desk\",\"kind\":\"phone\",\"paused\":false}],\"modes\":[{\"id\":"
+        "\"11111111-2222-4333-8444-555555555501\",\"name\":\"Office\",\"threshold\":-75,\"delay\":10,"
+        "\"builtIn\":true}],\"lockDay\":\"\",\"lockCount\":0,\"locationsVersion\":2}\n"
+        "start\nrun 5\nshow status\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("= device Desk: Searching\n"), std::string::npos) << result.out;
 }
 
 TEST(Script, DefaultsValueIsTheRestOfTheLineByteForByte) {
