@@ -28,8 +28,8 @@ struct Rig {
     void repeat(double first, double every, int times, const char* what, std::function<void()> also = {}) {
         const auto step = SimWorld::toMicros(every);
         world.repeat(SimWorld::toMicros(first),
-                     [this, what, also, times, step, next = SimWorld::toMicros(first)]() mutable
-                     -> std::optional<SimWorld::Micros> {
+                     [this, what, also, times, step,
+                      next = SimWorld::toMicros(first)]() mutable -> std::optional<SimWorld::Micros> {
                          note(what);
                          if (also) also();
                          if (--times == 0) return std::nullopt;
@@ -44,8 +44,8 @@ TEST(SimWorldTest, AtOneMomentWorkRunsInTheOrderQueuedAndTheTimerLast) {
     rig.repeat(1, 0.5, 3, "advert", [&] { rig.world.after(0, [&] { rig.note("answer"); }); });
     rig.world.after(1, [&] { rig.note("work"); });
     rig.world.runFor(3);
-    EXPECT_EQ(rig.trace, (Trace{"1.00 advert", "1.00 work", "1.00 answer", "1.00 tick", "1.50 advert", "1.50 answer",
-                                "2.00 advert", "2.00 answer", "2.00 tick", "3.00 tick"}));
+    EXPECT_EQ(rig.trace, (Trace{"1.00 advert", "1.00 work", "1.00 answer", "1.00 tick", "1.50 advert",
+                                "1.50 answer", "2.00 advert", "2.00 answer", "2.00 tick", "3.00 tick"}));
 }
 
 TEST(SimWorldTest, HeldUpWorkRunsLateAndRepeatsKeepTheirSchedule) {
