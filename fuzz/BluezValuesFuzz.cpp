@@ -1,24 +1,21 @@
-// The advertisement values BlueZ sends: Name, RSSI and ManufacturerData, in whatever D-Bus type they come.
-// The fuzz bytes build one value: the first byte picks its type (every basic type, arrays, dictionaries
-// of several signatures, structures, nested variants), the rest is its payload. The value travels over a
-// real D-Bus connection inside this process (a private peer-to-peer server), so it arrives exactly as the
-// adapter sees it, a compound one as a QDBusArgument to read, and each reader takes or refuses it.
+// The advertisement values BlueZ sends: Name, RSSI and ManufacturerData (and the other device properties
+// we keep), in whatever D-Bus type they come. The fuzz bytes build one PropertiesChanged signal of
+// org.bluez.Device1 with one property: the first byte picks the property, the next the value's type
+// (every basic type, byte arrays, dictionaries of several signatures, structures, nested variants), the
+// rest is its payload. The signal is marshalled and read back by libdbus's own loader, which checks it
+// as it checks what comes off the socket, so it arrives exactly as the adapter receives it; then each
+// reader in BluezValues takes or refuses the value, and the object tree applies the whole change.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
-#include <optional>
+#include <cstring>
+#include <string>
 
-#include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusServer>
-#include <QDBusSignature>
-#include <QDBusVariant>
-#include <QDeadlineTimer>
-#include <QTemporaryDir>
+#include <QString>
 
+#include <dbus/dbus.h>
+
+#include "bluetooth/bluez/BluezObjects.h"
 #include "bluetooth/bluez/BluezValues.h"
 
 namespace {
@@ -27,166 +24,215 @@ using namespace varnel;
 
 // Reads the fuzz bytes front to back; past the end everything is zero.
 class Reader {
-public:
+  public:
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
     template <typename T> T number() {
         std::uint64_t v = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) v = (v << 8) | byte();
-        return T(v);
-    }
-    QByteArray take(std::size_t most) {
-        std::size_t n = std::min<std::size_t>(byte() % (most + 1), size_ - std::min(at_, size_));
-        QByteArray out(reinterpret_cast<const char*>(data_ + at_), qsizetype(n));
-        at_ += n;
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            v = (v << 8) | byte();
+        T out;
+        std::memcpy(&out, &v, sizeof out); // the low bytes on this little-endian machine
         return out;
     }
-    QString text() { return QString::fromUtf8(take(64)); }
-    bool left() const { return at_ < size_; }
+    // Text that D-Bus can carry: valid UTF-8 without NUL.
+    std::string text() {
+        const std::size_t n = std::min<std::size_t>(byte() % 65, size_ - std::min(at_, size_));
+        std::string out =
+            QString::fromUtf8(reinterpret_cast<const char*>(data_ + at_), qsizetype(n)).toStdString();
+        at_ += n;
+        out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
+        return out;
+    }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
 };
 
-QVariant value(Reader& in, int depth);
+const char* const basicTypes[] = {"y", "b", "n", "q", "i", "u", "x", "t", "d", "s", "o", "g"};
 
-// a{KV} with keys of one D-Bus type and values of type V (a variant holding anything for QDBusVariant).
-template <typename Key, typename Value> QVariant map(Reader& in, int depth) {
-    QDBusArgument arg;
-    arg.beginMap(QMetaType::fromType<Key>(), QMetaType::fromType<Value>());
-    for (int n = in.byte() % 4; n > 0; --n) {
-        arg.beginMapEntry();
-        if constexpr (std::is_same_v<Key, QString>) arg << in.text();
-        else arg << in.number<Key>();
-        if constexpr (std::is_same_v<Value, QDBusVariant>) arg << QDBusVariant(value(in, depth + 1));
-        else if constexpr (std::is_same_v<Value, QByteArray>) arg << in.take(32);
-        else arg << in.number<Value>();
-        arg.endMapEntry();
-    }
-    arg.endMap();
-    return QVariant::fromValue(arg);
-}
-
-// One value of the type the next byte picks. Compound values nest at most a few levels.
-QVariant value(Reader& in, int depth) {
-    const int kind = in.byte() % (depth < 3 ? 22 : 12);
+// One complete type, as its signature. Compound types nest at most a few levels.
+std::string type(Reader& in, int depth) {
+    const int kind = in.byte() % (depth < 5 ? 20 : 12);
+    if (kind < 12) return basicTypes[kind];
     switch (kind) {
-    case 0: return QVariant::fromValue(bool(in.byte() & 1));
-    case 1: return QVariant::fromValue(in.number<uchar>());
-    case 2: return QVariant::fromValue(in.number<short>());
-    case 3: return QVariant::fromValue(in.number<ushort>());
-    case 4: return QVariant::fromValue(in.number<int>());
-    case 5: return QVariant::fromValue(in.number<uint>());
-    case 6: return QVariant::fromValue(in.number<qlonglong>());
-    case 7: return QVariant::fromValue(in.number<qulonglong>());
-    case 8: return QVariant::fromValue(double(in.number<qint64>()) / 65536.0);
-    case 9: return QVariant::fromValue(in.text());
-    case 10: {
+    case 12:
+        return "v";
+    case 13:
+        return "ay";
+    case 14:
+        return "a{qv}"; // what BlueZ sends for ManufacturerData
+    case 15:
+        return "a{sv}";
+    case 16:
+        return "a" + type(in, depth + 1);
+    case 17:
+        return std::string("a{") + basicTypes[in.byte() % 12] + type(in, depth + 1) + "}";
+    case 18:
+        return "(" + type(in, depth + 1) + type(in, depth + 1) + ")";
+    default:
+        return "(qv)";
+    }
+}
+
+template <typename T> void append(DBusMessageIter* out, int dbusType, T value) {
+    dbus_message_iter_append_basic(out, dbusType, &value);
+}
+
+// A value of the type `sig` is at, from the fuzz bytes.
+void write(DBusMessageIter* out, DBusSignatureIter* sig, Reader& in, int depth) {
+    const int t = dbus_signature_iter_get_current_type(sig);
+    switch (t) {
+    case DBUS_TYPE_BYTE:
+        return append(out, t, in.number<std::uint8_t>());
+    case DBUS_TYPE_BOOLEAN:
+        return append(out, t, dbus_bool_t(in.byte() & 1));
+    case DBUS_TYPE_INT16:
+        return append(out, t, in.number<dbus_int16_t>());
+    case DBUS_TYPE_UINT16:
+        return append(out, t, in.number<dbus_uint16_t>());
+    case DBUS_TYPE_INT32:
+        return append(out, t, in.number<dbus_int32_t>());
+    case DBUS_TYPE_UINT32:
+        return append(out, t, in.number<dbus_uint32_t>());
+    case DBUS_TYPE_INT64:
+        return append(out, t, in.number<dbus_int64_t>());
+    case DBUS_TYPE_UINT64:
+        return append(out, t, in.number<dbus_uint64_t>());
+    case DBUS_TYPE_DOUBLE:
+        return append(out, t, double(in.number<std::int64_t>()) / 65536.0);
+    case DBUS_TYPE_STRING: {
+        const std::string text = in.text();
+        return append(out, t, text.c_str());
+    }
+    case DBUS_TYPE_OBJECT_PATH: {
         // Only well-formed paths and signatures can be sent: build them from the bytes' choices.
-        QString path = QStringLiteral("/org/bluez");
-        for (int n = in.byte() % 3; n > 0; --n) path += QStringLiteral("/hci") + QString::number(in.byte());
-        return QVariant::fromValue(QDBusObjectPath(path));
+        std::string path = "/org/bluez";
+        for (int n = in.byte() % 3; n > 0; --n)
+            path += "/hci" + std::to_string(in.byte());
+        return append(out, t, path.c_str());
     }
-    case 11: {
-        // (An empty signature in a variant makes libdbus's writer fail on the sending side.)
-        static const char* const signatures[] = {"n", "a{qv}", "ay", "s", "(qv)"};
-        return QVariant::fromValue(QDBusSignature(QLatin1String(signatures[in.byte() % 5])));
+    case DBUS_TYPE_SIGNATURE: {
+        static const char* const signatures[] = {"", "n", "a{qv}", "ay", "s", "(qv)"};
+        return append(out, t, signatures[in.byte() % 6]);
     }
-    case 12: return QVariant::fromValue(in.take(64));
-    case 13: {
-        QStringList list;
-        for (int n = in.byte() % 4; n > 0; --n) list << in.text();
-        return QVariant::fromValue(list);
+    case DBUS_TYPE_VARIANT: {
+        const std::string inner = type(in, depth + 1);
+        DBusSignatureIter innerSig;
+        dbus_signature_iter_init(&innerSig, inner.c_str());
+        DBusMessageIter sub;
+        dbus_message_iter_open_container(out, t, inner.c_str(), &sub);
+        write(&sub, &innerSig, in, depth + 1);
+        dbus_message_iter_close_container(out, &sub);
+        return;
     }
-    case 14: return map<ushort, QDBusVariant>(in, depth); // what BlueZ sends for ManufacturerData
-    case 15: return map<ushort, QDBusVariant>(in, depth);
-    case 16: return map<QString, QDBusVariant>(in, depth);
-    case 17: return map<ushort, QByteArray>(in, depth);
-    case 18: return map<uint, QDBusVariant>(in, depth);
-    case 19: return map<short, int>(in, depth);
-    case 20: return QVariant::fromValue(QDBusVariant(value(in, depth + 1)));
-    default: {
-        QDBusArgument arg;
-        arg.beginStructure();
-        arg << in.number<ushort>() << QDBusVariant(value(in, depth + 1));
-        arg.endStructure();
-        return QVariant::fromValue(arg);
+    case DBUS_TYPE_ARRAY: {
+        DBusSignatureIter element;
+        dbus_signature_iter_recurse(sig, &element);
+        char* elementSig = dbus_signature_iter_get_signature(&element);
+        DBusMessageIter sub;
+        dbus_message_iter_open_container(out, t, elementSig, &sub);
+        const bool bytes = dbus_signature_iter_get_current_type(&element) == DBUS_TYPE_BYTE;
+        for (int n = in.byte() % (bytes ? 33 : 4); n > 0; --n) {
+            DBusSignatureIter each = element;
+            write(&sub, &each, in, depth + 1);
+        }
+        dbus_message_iter_close_container(out, &sub);
+        dbus_free(elementSig);
+        return;
+    }
+    default: { // a structure or a dictionary entry
+        DBusSignatureIter member;
+        dbus_signature_iter_recurse(sig, &member);
+        DBusMessageIter sub;
+        dbus_message_iter_open_container(out, t, nullptr, &sub);
+        do
+            write(&sub, &member, in, depth + 1);
+        while (dbus_signature_iter_next(&member));
+        dbus_message_iter_close_container(out, &sub);
+        return;
     }
     }
 }
 
-// A private bus of two connections in this process: values sent on one arrive on the other.
-class Loopback : public QObject {
-    Q_OBJECT
-public:
-    Loopback() : server_(QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"))) {
-        connect(&server_, &QDBusServer::newConnection, this, [this](const QDBusConnection& c) {
-            receiving_ = std::make_unique<QDBusConnection>(c);
-            receiving_->connect(QString(), QStringLiteral("/fuzz"), QStringLiteral("org.varnel.Fuzz"),
-                                QStringLiteral("Value"), this, SLOT(arrived(QDBusMessage)));
-        });
-        sending_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToPeer(server_.address(), QStringLiteral("fuzz")));
-        while (!receiving_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
+const char* const devicePath = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01";
+const char* const properties[] = {"RSSI",    "Name",      "ManufacturerData",
+                                  "Address", "Connected", "ServicesResolved"};
 
-    // The value as it comes off the bus, wrapped in a variant like a property value; nothing when it
-    // could not be sent.
-    std::optional<QVariant> travel(const QVariant& v) {
-        auto message = QDBusMessage::createSignal(QStringLiteral("/fuzz"), QStringLiteral("org.varnel.Fuzz"),
-                                                  QStringLiteral("Value"));
-        message << QVariant::fromValue(QDBusVariant(v));
-        arrived_.reset();
-        if (!sending_->send(message)) return std::nullopt;
-        const QDeadlineTimer deadline(5000);
-        while (!arrived_ && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!arrived_) std::abort(); // sent but never delivered
-        return arrived_;
-    }
+// The signal as the adapter would receive it: built, marshalled, and loaded back.
+DBusMessage* signal(Reader& in, const char* property) {
+    DBusMessage* built = dbus_message_new_signal(devicePath, DBUS_INTERFACE_PROPERTIES, "PropertiesChanged");
+    dbus_message_set_sender(built, ":1.7");
+    dbus_message_set_serial(built, 1);
+    DBusMessageIter args, changed, entry, none;
+    dbus_message_iter_init_append(built, &args);
+    const char* interface = "org.bluez.Device1";
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &interface);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &changed);
+    dbus_message_iter_open_container(&changed, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &property);
+    DBusSignatureIter variant;
+    dbus_signature_iter_init(&variant, "v");
+    write(&entry, &variant, in, 0);
+    dbus_message_iter_close_container(&changed, &entry);
+    dbus_message_iter_close_container(&args, &changed);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "s", &none);
+    dbus_message_iter_close_container(&args, &none);
 
-private slots:
-    void arrived(const QDBusMessage& message) {
-        const auto args = message.arguments();
-        arrived_ = args.isEmpty() ? QVariant() : args.front().value<QDBusVariant>().variant();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QDBusServer server_;
-    std::unique_ptr<QDBusConnection> sending_, receiving_;
-    std::optional<QVariant> arrived_;
-};
-
-Loopback* loopback = nullptr;
+    char* wire = nullptr;
+    int length = 0;
+    if (!dbus_message_marshal(built, &wire, &length)) std::abort();
+    dbus_message_unref(built);
+    DBusError error = DBUS_ERROR_INIT;
+    DBusMessage* received = dbus_message_demarshal(wire, length, &error);
+    dbus_free(wire);
+    dbus_error_free(&error);
+    return received;
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QCoreApplication app(*argc, *argv);
-    // Qt warns about every value it refuses to send; the fuzz log needs none of them.
-    qSetMessagePattern(QString());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    static Loopback bus;
-    loopback = &bus;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in(data, size);
-    const auto received = loopback->travel(value(in, 0));
-    if (!received) return 0;
-    const auto rssi = bluez::rssiValue(*received);
-    const auto name = bluez::stringValue(*received);
-    const auto manufacturer = bluez::manufacturerData(*received);
-    bluez::boolValue(*received);
+    const char* property = properties[in.byte() % 6];
+    DBusMessage* received = signal(in, property);
+    if (!received) return 0; // too large or too deep to send: BlueZ could not send it either
+
+    // The value: the variant in the dictionary's one entry.
+    DBusMessageIter at, dictionary, entry;
+    dbus_message_iter_init(received, &at);
+    dbus_message_iter_next(&at);
+    dbus_message_iter_recurse(&at, &dictionary);
+    dbus_message_iter_recurse(&dictionary, &entry);
+    dbus_message_iter_next(&entry);
+    DBusMessageIter inside;
+    dbus_message_iter_recurse(&entry, &inside);
+    const int held = dbus_message_iter_get_arg_type(&inside);
+
+    const auto rssi = bluez::rssiValue(entry);
+    const auto name = bluez::stringValue(entry);
+    const auto manufacturer = bluez::manufacturerData(entry);
+    const auto flag = bluez::boolValue(entry);
     // Each reader takes only its own type.
-    if ((rssi && received->metaType() != QMetaType::fromType<short>()) ||
-        (name && received->metaType() != QMetaType::fromType<QString>()) ||
-        (manufacturer && manufacturer->size() < 2))
+    if ((rssi && held != DBUS_TYPE_INT16) || (name && held != DBUS_TYPE_STRING) ||
+        (flag && held != DBUS_TYPE_BOOLEAN) ||
+        (manufacturer && (held != DBUS_TYPE_ARRAY || manufacturer->size() < 2)))
         std::abort();
+
+    // The tree takes the property when its reader does, and refuses it otherwise.
+    bluez::ObjectTree tree;
+    tree.devices[QString::fromLatin1(devicePath)] = {};
+    const auto change = tree.change(received);
+    if (!change || change->names.size() + change->refused.size() != 1) std::abort();
+    const bluez::DeviceObject& device = tree.devices.begin()->second;
+    const std::string_view taken = change->names.empty() ? std::string_view() : *change->names.begin();
+    if (std::string_view(property) == "RSSI" && (taken == "RSSI") != bool(rssi)) std::abort();
+    if (std::string_view(property) == "RSSI" && device.rssi != rssi) std::abort();
+    if (std::string_view(property) == "Name" && device.name != name) std::abort();
+    if (std::string_view(property) == "ManufacturerData" && device.manufacturerData != manufacturer)
+        std::abort();
+    dbus_message_unref(received);
     return 0;
 }
-
-#include "BluezValuesFuzz.moc"

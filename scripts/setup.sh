@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libbluetooth-dev libcanberra-dev dbus-daemon python3-dbusmock)
+          qt6-base-dev libdbus-1-dev libbluetooth-dev libcanberra-dev dbus-daemon python3-dbusmock)
 # Installed without their recommendations, which would bring whole desktops along.
 lean=(# the views: Qt Quick and the QML modules they load at run time, the platform plugins and the icon font
       qt6-declarative-dev qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick

@@ -117,7 +117,9 @@ protected:
     void makeCentral() {
         auto reader = std::make_unique<FakeRssi>();
         rssi = reader.get();
-        central = std::make_unique<BluezCentral>(bus.bus(), recorder, std::move(reader),
+        auto objects = linux_platform::DirectBus::at(bus.address().toStdString());
+        objectsName = QString::fromStdString(objects->uniqueName());
+        central = std::make_unique<BluezCentral>(bus.bus(), std::move(objects), recorder, std::move(reader),
                                                  [this](std::string_view line) { log.emplace_back(line); });
     }
     // A central with the adapter powered and the phone known to BlueZ.
@@ -144,6 +146,7 @@ protected:
     std::vector<std::string> log;
     std::unique_ptr<BluezCentral> central;
     QString phonePath;
+    QString objectsName; // the central's own connection, which reads BlueZ's signals
 };
 
 TEST(BluezIdentityTest, IdentifierIsTheVersion5UuidOfTheUpperCaseAddress) {
@@ -255,6 +258,37 @@ TEST_F(BluezCentralTest, MalformedSignalsChangeNothingAndBreakNothing) {
     EXPECT_EQ(recorder.reports.back().rssi, -57);
     EXPECT_EQ(phone->state(), PeripheralState::disconnected);
     EXPECT_EQ(central->state(), centralPoweredOn);
+}
+
+TEST_F(BluezCentralTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    central->scan();
+    advertise(phonePath, -55);
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 1; }));
+
+    // The test's own connection is neither BlueZ nor the bus, broadcast or sent to the central alone
+    // (which no match rule filters).
+    for (const QString& to : {QString(), objectsName}) {
+        QDBusMessage rssi = QDBusMessage::createTargetedSignal(
+            to, phonePath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        rssi << QStringLiteral("org.bluez.Device1")
+             << QVariantMap{{QStringLiteral("RSSI"), QVariant::fromValue(short(-30))}} << QStringList{};
+        QDBusMessage gone = QDBusMessage::createTargetedSignal(to, QStringLiteral("/org/freedesktop/DBus"),
+                                                               QStringLiteral("org.freedesktop.DBus"),
+                                                               QStringLiteral("NameOwnerChanged"));
+        gone << bluezService << QStringLiteral(":1.1") << QString();
+        ASSERT_TRUE(bus.control().send(rssi));
+        ASSERT_TRUE(bus.control().send(gone));
+    }
+    settle(500);
+    EXPECT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(central->state(), centralPoweredOn);
+
+    // The real ones still count.
+    advertise(phonePath, -57);
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 2; }));
+    EXPECT_EQ(recorder.reports.back().rssi, -57);
 }
 
 TEST_F(BluezCentralTest, AnRssiOfAnotherTypeIsNoReadingThoughTheRestIsTaken) {

@@ -16,8 +16,10 @@
 namespace varnel::test {
 namespace {
 
+const std::string noBus = "unix:path=/nonexistent/varnel-no-bus";
+
 QDBusConnection nowhere() {
-    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/varnel-no-bus"),
+    return QDBusConnection::connectToBus(QString::fromStdString(noBus),
                                          QStringLiteral("varnel-no-bus"));
 }
 
@@ -48,7 +50,7 @@ TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
     screen.start([&] { screenReady = true; });
     power.start([&] { powerReady = true; });
     States states;
-    bluez::BluezCentral central(bus, states, std::make_unique<bluez::HciRssiReader>(),
+    bluez::BluezCentral central(bus, linux_platform::DirectBus::at(noBus), states, std::make_unique<bluez::HciRssiReader>(),
                                 [](std::string_view) {});
 
     ASSERT_TRUE(waitFor([&] { return screenReady && powerReady && !states.states.empty(); }));

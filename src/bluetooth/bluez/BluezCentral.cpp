@@ -14,25 +14,19 @@ using linux_platform::isError;
 
 const QString bluezService = QStringLiteral("org.bluez");
 constexpr int retryMs = 2000;
-const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+const char* const objectManager = "org.freedesktop.DBus.ObjectManager";
 
 } // namespace
 
-BluezCentral::BluezCentral(QDBusConnection bus, CentralDelegate& delegate, std::unique_ptr<RssiReader> rssi, Log log)
-    : bus_(bus), delegate_(delegate), rssi_(std::move(rssi)), log_(std::move(log)),
-      watcher_(bluezService, bus_, QDBusServiceWatcher::WatchForOwnerChange),
-      added_(bus_, bluezService, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"),
-             [this](const QDBusMessage& m) { onAdded(m); }),
-      removed_(bus_, bluezService, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"),
-               [this](const QDBusMessage& m) { onRemoved(m); }),
-      changed_(bus_, bluezService, QString(), properties, QStringLiteral("PropertiesChanged"),
-               [this](const QDBusMessage& m) { onChanged(m); }) {
-    QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-                     [this](const QString&, const QString& oldOwner, const QString& newOwner) {
-                         if (!oldOwner.isEmpty()) vanished();
-                         if (!newOwner.isEmpty()) loadObjects();
-                     });
+BluezCentral::BluezCentral(QDBusConnection bus, std::unique_ptr<linux_platform::DirectBus> objects,
+                           CentralDelegate& delegate, std::unique_ptr<RssiReader> rssi, Log log)
+    : bus_(bus), delegate_(delegate), rssi_(std::move(rssi)), log_(std::move(log)), objects_(std::move(objects)) {
+    objects_->onSignal([this](DBusMessage* m) { onSignal(m); });
+    objects_->addMatch("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.bluez'");
+    objects_->addMatch("type='signal',sender='org.bluez',path='/',interface='org.freedesktop.DBus.ObjectManager'");
+    objects_->addMatch("type='signal',sender='org.bluez',interface='org.freedesktop.DBus.Properties',"
+                       "member='PropertiesChanged'");
     // Posted work runs once per turn of the loop, before it waits (or, where it does not wait, as it goes
     // on): an event of its own would cost an idle program another turn, as a read of the link RSSI does
     // every second.
@@ -75,21 +69,22 @@ void BluezCentral::runPosted() {
 
 void BluezCentral::loadObjects() {
     const std::uint64_t load = ++loads_;
-    callAsync(bus_, call(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")), this,
-              [this, load](const QDBusMessage& reply) {
-                  if (load != loads_) return;
-                  present_ = tree_.load(reply);
-                  refresh();
-                  // bluetoothd is there but did not answer (slow at login, say): ask again rather than
-                  // read as "no Bluetooth" until it restarts. Without it on the bus, its arrival reloads.
-                  const QString error = reply.errorName();
-                  if (!present_ && isError(reply) && error != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
-                      error != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") &&
-                      error != QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
-                      QTimer::singleShot(retryMs, this, [this, load] {
-                          if (load == loads_) loadObjects();
-                      });
-              });
+    objects_->call(dbus_message_new_method_call("org.bluez", "/", objectManager, "GetManagedObjects"),
+                   [this, load](DBusMessage* reply) {
+                       if (load != loads_) return;
+                       present_ = tree_.load(reply);
+                       if (present_) owner_ = dbus_message_get_sender(reply) ? dbus_message_get_sender(reply) : "";
+                       refresh();
+                       // bluetoothd is there but did not answer (slow at login, say): ask again rather than
+                       // read as "no Bluetooth" until it restarts. Without it on the bus, its arrival reloads.
+                       const char* error = dbus_message_get_error_name(reply);
+                       if (!present_ && error && !dbus_message_is_error(reply, DBUS_ERROR_SERVICE_UNKNOWN) &&
+                           !dbus_message_is_error(reply, DBUS_ERROR_NAME_HAS_NO_OWNER) &&
+                           !dbus_message_is_error(reply, DBUS_ERROR_DISCONNECTED))
+                           QTimer::singleShot(retryMs, this, [this, load] {
+                               if (load == loads_) loadObjects();
+                           });
+                   });
 }
 
 void BluezCentral::vanished() {
@@ -97,12 +92,36 @@ void BluezCentral::vanished() {
     // reported as a state change only.
     ++loads_;
     present_ = false;
+    owner_.clear();
     tree_.clear();
     refresh();
 }
 
-void BluezCentral::onAdded(const QDBusMessage& signal) {
-    if (!present_) return;
+void BluezCentral::onSignal(DBusMessage* signal) {
+    const char* sender = dbus_message_get_sender(signal);
+    if (!sender) return;
+    // Only the bus itself speaks for org.freedesktop.DBus; only BlueZ's current owner for BlueZ.
+    if (dbus_message_is_signal(signal, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+        if (std::string_view(sender) == DBUS_SERVICE_DBUS) ownerChanged(signal);
+        return;
+    }
+    if (!present_ || owner_ != sender) return;
+    if (dbus_message_is_signal(signal, DBUS_INTERFACE_PROPERTIES, "PropertiesChanged")) onChanged(signal);
+    else if (dbus_message_is_signal(signal, objectManager, "InterfacesAdded")) onAdded(signal);
+    else if (dbus_message_is_signal(signal, objectManager, "InterfacesRemoved") && tree_.remove(signal)) refresh();
+}
+
+void BluezCentral::ownerChanged(DBusMessage* signal) {
+    const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+    if (!dbus_message_get_args(signal, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+                               DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID) ||
+        std::string_view(name) != "org.bluez")
+        return;
+    if (*oldOwner) vanished();
+    if (*newOwner) loadObjects();
+}
+
+void BluezCentral::onAdded(DBusMessage* signal) {
     auto path = tree_.add(signal);
     if (!path) return;
     const bool knownDevice = byPath_.count(*path) != 0;
@@ -110,20 +129,11 @@ void BluezCentral::onAdded(const QDBusMessage& signal) {
     if (!knownDevice && byPath_.count(*path)) report(*path);
 }
 
-void BluezCentral::onRemoved(const QDBusMessage& signal) {
-    if (!present_ || !tree_.remove(signal)) return;
-    refresh();
-}
-
-void BluezCentral::onChanged(const QDBusMessage& signal) {
-    if (!present_) return;
-    const QString path = signal.path();
-    auto change = tree_.change(path, signal);
+void BluezCentral::onChanged(DBusMessage* signal) {
+    auto change = tree_.change(signal);
     if (!change) return;
-    auto has = [&](const char* name) {
-        return std::any_of(change->names.begin(), change->names.end(),
-                           [&](const QString& taken) { return taken == QLatin1String(name); });
-    };
+    const QString path = QString::fromUtf8(dbus_message_get_path(signal));
+    auto has = [&](std::string_view name) { return change->names.count(name) != 0; };
 
     if (change->interface == adapterInterface) {
         if (path == adapter_ && has("Discovering") && !tree_.adapters[path].discovering && !startInFlight_)
@@ -140,7 +150,7 @@ void BluezCentral::onChanged(const QDBusMessage& signal) {
     if (has("Connected")) connectedChanged(*p, device.connected);
     if (has("ServicesResolved") && device.servicesResolved) servicesResolved(*p);
     // An RSSI we could not take would leave the cached one to go out as a fresh reading.
-    if (change->refused.count(QStringLiteral("RSSI"))) return;
+    if (change->refused.count("RSSI")) return;
     if (has("RSSI") || has("ManufacturerData") || has("Name")) report(path);
 }
 

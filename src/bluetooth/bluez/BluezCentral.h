@@ -5,24 +5,27 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QObject>
 
 #include "bluetooth/Central.h"
 #include "bluetooth/bluez/BluezObjects.h"
 #include "bluetooth/bluez/BluezPeripheral.h"
 #include "bluetooth/bluez/RssiReader.h"
-#include "services/linux/DBusSignal.h"
+#include "services/linux/DirectBus.h"
 
 namespace varnel::bluez {
 
 // The central role over BlueZ's D-Bus API. It keeps a copy of BlueZ's objects, uses the first powered
 // adapter (else the first one), and reports to the delegate from the main loop, never from inside a call
 // the engine makes. Link RSSI comes from the controller through the RSSI reader.
+//
+// BlueZ's objects, and the signals that keep them, are read on a connection of our own (`objects`) in
+// the order BlueZ sent them; calls go over `bus`.
 //
 // State: 5 with a powered adapter, 4 when it is not powered, 2 when BlueZ has no adapter, 0 when BlueZ
 // is not on the bus.
@@ -34,7 +37,8 @@ public:
     static constexpr int stateNoAdapter = 2;
     static constexpr int statePoweredOff = 4;
 
-    BluezCentral(QDBusConnection bus, CentralDelegate& delegate, std::unique_ptr<RssiReader> rssi, Log log);
+    BluezCentral(QDBusConnection bus, std::unique_ptr<linux_platform::DirectBus> objects, CentralDelegate& delegate,
+                 std::unique_ptr<RssiReader> rssi, Log log);
     ~BluezCentral() override;
 
     int state() const override;
@@ -57,9 +61,10 @@ private:
     // BlueZ, its adapters, the state and advertisements (BluezCentral.cpp).
     void loadObjects();
     void vanished();
-    void onAdded(const QDBusMessage& signal);
-    void onRemoved(const QDBusMessage& signal);
-    void onChanged(const QDBusMessage& signal);
+    void onSignal(DBusMessage* signal);
+    void ownerChanged(DBusMessage* signal);
+    void onAdded(DBusMessage* signal);
+    void onChanged(DBusMessage* signal);
     void refresh();
     void chooseAdapter();
     void attachDevices();
@@ -97,8 +102,8 @@ private:
     CentralDelegate& delegate_;
     std::unique_ptr<RssiReader> rssi_;
     Log log_;
-    QDBusServiceWatcher watcher_;
-    linux_platform::DBusSignal added_, removed_, changed_;
+    std::unique_ptr<linux_platform::DirectBus> objects_;
+    std::string owner_;          // BlueZ's unique name on the bus; signals from anyone else are dropped
 
     ObjectTree tree_;
     bool present_ = false;      // BlueZ answered with its objects

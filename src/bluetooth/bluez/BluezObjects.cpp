@@ -1,29 +1,63 @@
 #include "bluetooth/bluez/BluezObjects.h"
 
-#include <QDBusArgument>
-#include <QDBusObjectPath>
+#include <algorithm>
+#include <vector>
 
 #include "bluetooth/bluez/BluezValues.h"
-#include "services/linux/DBusProperty.h"
 
 namespace varnel::bluez {
 namespace {
 
-using Interfaces = std::map<QString, QVariantMap>;
+// The arguments of a message whose signature has been checked, one after the other.
+struct Arguments {
+    DBusMessageIter at;
 
-// a{sa{sv}}: interface name to its properties.
-Interfaces readInterfaces(const QDBusArgument& arg) {
-    Interfaces out;
-    arg.beginMap();
-    while (!arg.atEnd()) {
-        QString name;
-        QVariantMap properties;
-        arg.beginMapEntry();
-        arg >> name >> properties;
-        arg.endMapEntry();
-        out[name] = properties;
+    explicit Arguments(DBusMessage* message) { dbus_message_iter_init(message, &at); }
+    DBusMessageIter next() {
+        DBusMessageIter here = at;
+        dbus_message_iter_next(&at);
+        return here;
     }
-    arg.endMap();
+};
+
+const char* text(DBusMessageIter at) {
+    const char* out = nullptr;
+    dbus_message_iter_get_basic(&at, &out);
+    return out ? out : "";
+}
+
+// The entries of a dictionary (or the items of an array) at `array`, each handed to `each` as an
+// iterator at its first field.
+template <typename Each> void forEach(DBusMessageIter array, Each each) {
+    DBusMessageIter item;
+    dbus_message_iter_recurse(&array, &item);
+    for (int type; (type = dbus_message_iter_get_arg_type(&item)) != DBUS_TYPE_INVALID; dbus_message_iter_next(&item)) {
+        if (type == DBUS_TYPE_DICT_ENTRY) {
+            DBusMessageIter field;
+            dbus_message_iter_recurse(&item, &field);
+            each(field);
+        } else {
+            each(item);
+        }
+    }
+}
+
+// The properties an a{sv} names, each with an iterator at its variant.
+using Properties = std::vector<std::pair<const char*, Value>>;
+Properties readProperties(DBusMessageIter dictionary) {
+    Properties out;
+    forEach(dictionary, [&](DBusMessageIter field) {
+        const char* name = text(field);
+        dbus_message_iter_next(&field);
+        out.emplace_back(name, field);
+    });
+    return out;
+}
+
+using Names = std::vector<const char*>;
+Names readNames(DBusMessageIter array) {
+    Names out;
+    forEach(array, [&](DBusMessageIter item) { out.push_back(text(item)); });
     return out;
 }
 
@@ -32,21 +66,23 @@ using Taken = ObjectTree::Change;
 
 // Takes the properties one change (or a new object) names into their fields, and notes in `taken` each
 // one that took a new value or was cleared, and each that came with a value of another type, which is not
-// taken. Names come as QStringLiteral: a change arrives with every advertisement, and they cost it nothing.
+// taken.
 struct Reader {
-    const QVariantMap& changed;
-    const QStringList& invalidated;
+    const Properties& changed;
+    const Names& invalidated;
     Taken taken;
 
-    template <typename T, typename Read> void take(std::optional<T>& field, const QString& name, Read read) {
-        if (auto it = changed.find(name); it != changed.end()) {
-            auto value = read(*it);
+    template <typename T, typename Read> void take(std::optional<T>& field, std::string_view name, Read read) {
+        auto named = [&](const char* n) { return name == n; };
+        if (auto it = std::find_if(changed.begin(), changed.end(), [&](const auto& p) { return named(p.first); });
+            it != changed.end()) {
+            auto value = read(it->second);
             if (!value) {
                 taken.refused.insert(name);
                 return;
             }
             field = std::move(*value);
-        } else if (invalidated.contains(name)) {
+        } else if (std::any_of(invalidated.begin(), invalidated.end(), named)) {
             field.reset();
         } else {
             return;
@@ -54,37 +90,37 @@ struct Reader {
         taken.names.insert(name);
     }
 
-    void flag(bool& field, const QString& name) {
+    void flag(bool& field, std::string_view name) {
         std::optional<bool> value = field;
         take(value, name, boolValue);
         field = value.value_or(false);
     }
 };
 
-Taken apply(AdapterObject& adapter, const QVariantMap& changed, const QStringList& invalidated) {
+Taken apply(AdapterObject& adapter, const Properties& changed, const Names& invalidated) {
     Reader read{changed, invalidated, {}};
-    read.flag(adapter.powered, QStringLiteral("Powered"));
-    read.flag(adapter.discovering, QStringLiteral("Discovering"));
+    read.flag(adapter.powered, "Powered");
+    read.flag(adapter.discovering, "Discovering");
     return std::move(read.taken);
 }
 
-Taken apply(DeviceObject& device, const QVariantMap& changed, const QStringList& invalidated) {
+Taken apply(DeviceObject& device, const Properties& changed, const Names& invalidated) {
     Reader read{changed, invalidated, {}};
-    read.take(device.address, QStringLiteral("Address"), [](const QVariant& v) -> std::optional<std::string> {
+    read.take(device.address, "Address", [](Value v) -> std::optional<std::string> {
         auto text = stringValue(v);
         return text ? normalAddress(*text) : std::nullopt;
     });
-    read.take(device.name, QStringLiteral("Name"), stringValue);
-    read.take(device.rssi, QStringLiteral("RSSI"), rssiValue);
-    read.take(device.manufacturerData, QStringLiteral("ManufacturerData"), manufacturerData);
-    read.flag(device.connected, QStringLiteral("Connected"));
-    read.flag(device.servicesResolved, QStringLiteral("ServicesResolved"));
+    read.take(device.name, "Name", stringValue);
+    read.take(device.rssi, "RSSI", rssiValue);
+    read.take(device.manufacturerData, "ManufacturerData", manufacturerData);
+    read.flag(device.connected, "Connected");
+    read.flag(device.servicesResolved, "ServicesResolved");
     return std::move(read.taken);
 }
 
-Taken apply(GattObject& object, const QVariantMap& changed, const QStringList& invalidated) {
+Taken apply(GattObject& object, const Properties& changed, const Names& invalidated) {
     Reader read{changed, invalidated, {}};
-    read.take(object.uuid, QStringLiteral("UUID"), [](const QVariant& v) -> std::optional<std::string> {
+    read.take(object.uuid, "UUID", [](Value v) -> std::optional<std::string> {
         auto text = stringValue(v);
         return text ? std::optional(gattUuid(*text)) : std::nullopt;
     });
@@ -106,69 +142,72 @@ void ObjectTree::clear() {
     characteristics.clear();
 }
 
-bool ObjectTree::load(const QDBusMessage& reply) {
+bool ObjectTree::load(DBusMessage* reply) {
     clear();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}"))
+    if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN ||
+        !dbus_message_has_signature(reply, "a{oa{sa{sv}}}"))
         return false;
-    const auto arg = reply.arguments().at(0).value<QDBusArgument>();
-    arg.beginMap();
-    while (!arg.atEnd()) {
-        QDBusObjectPath path;
-        arg.beginMapEntry();
-        arg >> path;
-        Interfaces interfaces = readInterfaces(arg);
-        arg.endMapEntry();
-        for (const auto& [name, properties] : interfaces) addInterface(path.path(), name, properties);
-    }
-    arg.endMap();
+    Arguments args(reply);
+    forEach(args.next(), [&](DBusMessageIter field) {
+        const QString path = QString::fromUtf8(text(field));
+        dbus_message_iter_next(&field);
+        addInterfaces(path, field);
+    });
     return true;
 }
 
-std::optional<QString> ObjectTree::add(const QDBusMessage& signal) {
-    if (signal.signature() != QLatin1String("oa{sa{sv}}")) return std::nullopt;
-    const QString path = signal.arguments().at(0).value<QDBusObjectPath>().path();
-    const Interfaces interfaces = readInterfaces(signal.arguments().at(1).value<QDBusArgument>());
-    for (const auto& [name, properties] : interfaces) addInterface(path, name, properties);
+std::optional<QString> ObjectTree::add(DBusMessage* signal) {
+    if (!dbus_message_has_signature(signal, "oa{sa{sv}}")) return std::nullopt;
+    Arguments args(signal);
+    const QString path = QString::fromUtf8(text(args.next()));
+    addInterfaces(path, args.next());
     return path;
 }
 
-std::optional<QString> ObjectTree::remove(const QDBusMessage& signal) {
-    if (signal.signature() != QLatin1String("oas")) return std::nullopt;
-    const QString path = signal.arguments().at(0).value<QDBusObjectPath>().path();
-    QStringList names;
-    const QVariant& list = signal.arguments().at(1);
-    if (list.metaType() == QMetaType::fromType<QStringList>()) names = list.toStringList();
-    else list.value<QDBusArgument>() >> names;
-    for (const auto& name : names) removeInterface(path, name);
+std::optional<QString> ObjectTree::remove(DBusMessage* signal) {
+    if (!dbus_message_has_signature(signal, "oas")) return std::nullopt;
+    Arguments args(signal);
+    const QString path = QString::fromUtf8(text(args.next()));
+    for (const char* name : readNames(args.next())) removeInterface(path, name);
     return path;
 }
 
-std::optional<ObjectTree::Change> ObjectTree::change(const QString& path, const QDBusMessage& signal) {
-    auto change = linux_platform::readPropertiesChange(signal);
-    if (!change) return std::nullopt;
-    auto update = [&](auto& objects) -> std::optional<Change> {
+std::optional<ObjectTree::Change> ObjectTree::change(DBusMessage* signal) {
+    if (!dbus_message_has_signature(signal, "sa{sv}as") || !dbus_message_get_path(signal)) return std::nullopt;
+    Arguments args(signal);
+    const QLatin1String interface(text(args.next()));
+    const Properties changed = readProperties(args.next());
+    const Names invalidated = readNames(args.next());
+    const QString path = QString::fromUtf8(dbus_message_get_path(signal));
+    auto update = [&](auto& objects, const QString& kept) -> std::optional<Change> {
         auto it = objects.find(path);
         if (it == objects.end()) return std::nullopt;
-        Change taken = apply(it->second, change->changed, change->invalidated);
-        taken.interface = change->interface;
+        Change taken = apply(it->second, changed, invalidated);
+        taken.interface = kept;
         return taken;
     };
-    if (change->interface == adapterInterface) return update(adapters);
-    if (change->interface == deviceInterface) return update(devices);
-    if (change->interface == gattServiceInterface) return update(services);
-    if (change->interface == gattCharacteristicInterface) return update(characteristics);
+    if (interface == adapterInterface) return update(adapters, adapterInterface);
+    if (interface == deviceInterface) return update(devices, deviceInterface);
+    if (interface == gattServiceInterface) return update(services, gattServiceInterface);
+    if (interface == gattCharacteristicInterface) return update(characteristics, gattCharacteristicInterface);
     return std::nullopt;
 }
 
-void ObjectTree::addInterface(const QString& path, const QString& interface, const QVariantMap& properties) {
-    // A fresh object: what we knew of an earlier one at this path is gone.
-    if (interface == adapterInterface) apply(adapters[path] = AdapterObject{}, properties, {});
-    else if (interface == deviceInterface) apply(devices[path] = DeviceObject{}, properties, {});
-    else if (interface == gattServiceInterface) apply(services[path] = GattObject{}, properties, {});
-    else if (interface == gattCharacteristicInterface) apply(characteristics[path] = GattObject{}, properties, {});
+void ObjectTree::addInterfaces(const QString& path, DBusMessageIter interfaces) {
+    forEach(interfaces, [&](DBusMessageIter field) {
+        const QLatin1String interface(text(field));
+        dbus_message_iter_next(&field);
+        const Properties properties = readProperties(field);
+        // A fresh object: what we knew of an earlier one at this path is gone.
+        if (interface == adapterInterface) apply(adapters[path] = AdapterObject{}, properties, {});
+        else if (interface == deviceInterface) apply(devices[path] = DeviceObject{}, properties, {});
+        else if (interface == gattServiceInterface) apply(services[path] = GattObject{}, properties, {});
+        else if (interface == gattCharacteristicInterface) apply(characteristics[path] = GattObject{}, properties, {});
+    });
 }
 
-void ObjectTree::removeInterface(const QString& path, const QString& interface) {
+void ObjectTree::removeInterface(const QString& path, std::string_view name) {
+    const QLatin1String interface(name.data(), qsizetype(name.size()));
     if (interface == adapterInterface) {
         adapters.erase(path);
         // BlueZ may not announce the removal of everything below a vanished adapter.

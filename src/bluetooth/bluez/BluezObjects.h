@@ -5,9 +5,11 @@
 #include <set>
 #include <string>
 
-#include <QDBusMessage>
+#include <string_view>
+
 #include <QString>
-#include <QVariantMap>
+
+#include <dbus/dbus.h>
 
 #include "bluetooth/Central.h"
 
@@ -37,24 +39,25 @@ struct GattObject {
     std::optional<std::string> uuid; // full lower-case form
 };
 
-// A copy of BlueZ's object tree, kept up to date from its ObjectManager and PropertiesChanged signals.
-// Objects belong to the adapter or device whose path is their prefix.
+// A copy of BlueZ's object tree, kept up to date from its ObjectManager and PropertiesChanged signals,
+// read in place from the messages. Objects belong to the adapter or device whose path is their prefix.
 class ObjectTree {
 public:
     struct Change {
         QString interface;
-        std::set<QString> names;   // properties that took a new value or were invalidated
-        std::set<QString> refused; // properties that came with a value of another type, not taken
+        // Property names, as the static texts of what we keep.
+        std::set<std::string_view> names;   // properties that took a new value or were invalidated
+        std::set<std::string_view> refused; // properties that came with a value of another type, not taken
     };
 
     // Replaces the whole tree from a GetManagedObjects reply; false when the reply has another form.
-    bool load(const QDBusMessage& reply);
+    bool load(DBusMessage* reply);
     void clear();
     // InterfacesAdded and InterfacesRemoved: the object path concerned, nothing when malformed.
-    std::optional<QString> add(const QDBusMessage& signal);
-    std::optional<QString> remove(const QDBusMessage& signal);
-    // PropertiesChanged of the object at `path`, for an interface we keep.
-    std::optional<Change> change(const QString& path, const QDBusMessage& signal);
+    std::optional<QString> add(DBusMessage* signal);
+    std::optional<QString> remove(DBusMessage* signal);
+    // PropertiesChanged of the object at the signal's path, for an interface we keep.
+    std::optional<Change> change(DBusMessage* signal);
 
     // The objects of `interface` kind below `parent` ("/org/bluez/hci0" holds ".../dev_...").
     template <typename T> static std::map<QString, T> below(const std::map<QString, T>& objects, const QString& parent) {
@@ -71,8 +74,9 @@ public:
     std::map<QString, GattObject> characteristics;
 
 private:
-    void addInterface(const QString& path, const QString& interface, const QVariantMap& properties);
-    void removeInterface(const QString& path, const QString& interface);
+    // `interfaces` is at an a{sa{sv}}.
+    void addInterfaces(const QString& path, DBusMessageIter interfaces);
+    void removeInterface(const QString& path, std::string_view interface);
 };
 
 } // namespace varnel::bluez

@@ -4,14 +4,21 @@
 #include <cctype>
 #include <vector>
 
-#include <QDBusArgument>
-#include <QDBusVariant>
 #include <QUuid>
 
 namespace varnel::bluez {
 namespace {
 
 constexpr std::uint16_t appleCompany = 0x004C;
+
+// What the variant `value` holds, when it is of `type`.
+std::optional<DBusMessageIter> content(DBusMessageIter value, int type) {
+    if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_VARIANT) return std::nullopt;
+    DBusMessageIter in;
+    dbus_message_iter_recurse(&value, &in);
+    if (dbus_message_iter_get_arg_type(&in) != type) return std::nullopt;
+    return in;
+}
 
 } // namespace
 
@@ -40,44 +47,59 @@ std::optional<Uuid> peripheralIdentifier(std::string_view address) {
     return u;
 }
 
-std::optional<int> rssiValue(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<short>()) return std::nullopt;
-    return int(value.value<short>());
+std::optional<int> rssiValue(Value value) {
+    auto in = content(value, DBUS_TYPE_INT16);
+    if (!in) return std::nullopt;
+    dbus_int16_t rssi = 0;
+    dbus_message_iter_get_basic(&*in, &rssi);
+    return int(rssi);
 }
 
-std::optional<bool> boolValue(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<bool>()) return std::nullopt;
-    return value.toBool();
+std::optional<bool> boolValue(Value value) {
+    auto in = content(value, DBUS_TYPE_BOOLEAN);
+    if (!in) return std::nullopt;
+    dbus_bool_t flag = false;
+    dbus_message_iter_get_basic(&*in, &flag);
+    return flag != 0;
 }
 
-std::optional<std::string> stringValue(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<QString>()) return std::nullopt;
-    return value.toString().toStdString();
+std::optional<std::string> stringValue(Value value) {
+    auto in = content(value, DBUS_TYPE_STRING);
+    if (!in) return std::nullopt;
+    const char* text = nullptr;
+    dbus_message_iter_get_basic(&*in, &text);
+    return std::string(text ? text : "");
 }
 
-std::optional<Bytes> manufacturerData(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
-    const auto arg = value.value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String("a{qv}")) return std::nullopt;
-    std::vector<std::pair<std::uint16_t, QByteArray>> records;
-    arg.beginMap();
-    while (!arg.atEnd()) {
-        ushort company = 0;
-        QDBusVariant data;
-        arg.beginMapEntry();
-        arg >> company >> data;
-        arg.endMapEntry();
-        const QVariant bytes = data.variant();
-        if (bytes.metaType() == QMetaType::fromType<QByteArray>()) records.emplace_back(company, bytes.toByteArray());
+std::optional<Bytes> manufacturerData(Value value) {
+    auto in = content(value, DBUS_TYPE_ARRAY);
+    if (!in || dbus_message_iter_get_element_type(&*in) != DBUS_TYPE_DICT_ENTRY) return std::nullopt;
+    std::optional<Bytes> chosen;
+    DBusMessageIter entries;
+    dbus_message_iter_recurse(&*in, &entries);
+    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&entries)) {
+        DBusMessageIter entry;
+        dbus_message_iter_recurse(&entries, &entry);
+        // Every entry has the array's type: the first that is no {qv} means the whole is another type.
+        if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_UINT16) return std::nullopt;
+        dbus_uint16_t company = 0;
+        dbus_message_iter_get_basic(&entry, &company);
+        dbus_message_iter_next(&entry);
+        if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT) return std::nullopt;
+        auto data = content(entry, DBUS_TYPE_ARRAY);
+        if (!data || dbus_message_iter_get_element_type(&*data) != DBUS_TYPE_BYTE) continue;
+        // The first record, or the last of Apple's.
+        if (chosen && company != appleCompany) continue;
+        DBusMessageIter bytes;
+        dbus_message_iter_recurse(&*data, &bytes);
+        const std::uint8_t* start = nullptr;
+        int length = 0;
+        dbus_message_iter_get_fixed_array(&bytes, &start, &length);
+        Bytes record{std::uint8_t(company & 0xFF), std::uint8_t(company >> 8)};
+        if (start) record.insert(record.end(), start, start + length);
+        chosen = std::move(record);
     }
-    arg.endMap();
-    if (records.empty()) return std::nullopt;
-    auto chosen = records.front();
-    for (const auto& record : records)
-        if (record.first == appleCompany) chosen = record;
-    Bytes out{std::uint8_t(chosen.first & 0xFF), std::uint8_t(chosen.first >> 8)};
-    out.insert(out.end(), chosen.second.begin(), chosen.second.end());
-    return out;
+    return chosen;
 }
 
 std::optional<int> adapterIndex(const QString& adapterPath) {
