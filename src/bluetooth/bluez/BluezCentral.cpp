@@ -73,7 +73,8 @@ void BluezCentral::loadObjects() {
                    [this, load](DBusMessage* reply) {
                        if (load != loads_) return;
                        present_ = tree_.load(reply);
-                       if (present_) owner_ = dbus_message_get_sender(reply) ? dbus_message_get_sender(reply) : "";
+                       const char* sender = dbus_message_get_sender(reply);
+                       if (present_) owner_ = sender ? sender : "";
                        refresh();
                        // bluetoothd is there but did not answer (slow at login, say): ask again rather than
                        // read as "no Bluetooth" until it restarts. Without it on the bus, its arrival reloads.
@@ -132,7 +133,7 @@ void BluezCentral::onAdded(DBusMessage* signal) {
 void BluezCentral::onChanged(DBusMessage* signal) {
     auto change = tree_.change(signal);
     if (!change) return;
-    const QString path = QString::fromUtf8(dbus_message_get_path(signal));
+    const QString& path = change->path;
     auto has = [&](std::string_view name) { return change->names.count(name) != 0; };
 
     if (change->interface == adapterInterface) {

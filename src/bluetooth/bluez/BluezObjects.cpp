@@ -61,7 +61,7 @@ Names readNames(DBusMessageIter array) {
     return out;
 }
 
-// What one change did to an object; the interface is filled in by the caller.
+// What one change did to an object; the path and interface are filled in by the caller.
 using Taken = ObjectTree::Change;
 
 // Takes the properties one change (or a new object) names into their fields, and notes in `taken` each
@@ -168,7 +168,7 @@ std::optional<QString> ObjectTree::remove(DBusMessage* signal) {
     if (!dbus_message_has_signature(signal, "oas")) return std::nullopt;
     Arguments args(signal);
     const QString path = QString::fromUtf8(text(args.next()));
-    for (const char* name : readNames(args.next())) removeInterface(path, name);
+    for (const char* name : readNames(args.next())) removeInterface(path, QLatin1String(name));
     return path;
 }
 
@@ -183,6 +183,7 @@ std::optional<ObjectTree::Change> ObjectTree::change(DBusMessage* signal) {
         auto it = objects.find(path);
         if (it == objects.end()) return std::nullopt;
         Change taken = apply(it->second, changed, invalidated);
+        taken.path = path;
         taken.interface = kept;
         return taken;
     };
@@ -206,8 +207,7 @@ void ObjectTree::addInterfaces(const QString& path, DBusMessageIter interfaces) 
     });
 }
 
-void ObjectTree::removeInterface(const QString& path, std::string_view name) {
-    const QLatin1String interface(name.data(), qsizetype(name.size()));
+void ObjectTree::removeInterface(const QString& path, QLatin1String interface) {
     if (interface == adapterInterface) {
         adapters.erase(path);
         // BlueZ may not announce the removal of everything below a vanished adapter.

@@ -44,6 +44,7 @@ struct GattObject {
 class ObjectTree {
 public:
     struct Change {
+        QString path;
         QString interface;
         // Property names, as the static texts of what we keep.
         std::set<std::string_view> names;   // properties that took a new value or were invalidated
@@ -76,7 +77,7 @@ public:
 private:
     // `interfaces` is at an a{sa{sv}}.
     void addInterfaces(const QString& path, DBusMessageIter interfaces);
-    void removeInterface(const QString& path, std::string_view interface);
+    void removeInterface(const QString& path, QLatin1String interface);
 };
 
 } // namespace varnel::bluez

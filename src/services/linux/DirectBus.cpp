@@ -118,8 +118,7 @@ void DirectBus::call(DBusMessage* call, ReplyHandler done) {
     DBusPendingCall* pending = nullptr;
     if (!connected() ||
         !dbus_connection_send_with_reply(connection_, call, &pending, DBUS_TIMEOUT_USE_DEFAULT) || !pending)
-        return answerLater(call, DBUS_ERROR_DISCONNECTED, "Not connected to the message bus",
-                           std::move(done));
+        return answerDisconnected(call, std::move(done));
     dbus_message_unref(call);
     auto* waiting = new Waiting{this, std::move(done)};
     dbus_pending_call_set_notify(pending, &DirectBus::replied, waiting,
@@ -129,11 +128,12 @@ void DirectBus::call(DBusMessage* call, ReplyHandler done) {
     if (dbus_pending_call_get_completed(pending)) dispatchSoon();
 }
 
-void DirectBus::answerLater(DBusMessage* call, const char* error, const char* why, ReplyHandler done) {
+void DirectBus::answerDisconnected(DBusMessage* call, ReplyHandler done) {
     // An error of our own: the call was never sent, so it has no serial to answer.
     dbus_message_unref(call);
+    const char* why = "Not connected to the message bus";
     DBusMessage* reply = dbus_message_new(DBUS_MESSAGE_TYPE_ERROR);
-    dbus_message_set_error_name(reply, error);
+    dbus_message_set_error_name(reply, DBUS_ERROR_DISCONNECTED);
     dbus_message_append_args(reply, DBUS_TYPE_STRING, &why, DBUS_TYPE_INVALID);
     QTimer::singleShot(0, this, [reply, done = std::move(done)] {
         if (done) done(reply);
@@ -187,22 +187,18 @@ dbus_bool_t DirectBus::addWatch(DBusWatch* watch, void* data) {
     auto* n = new WatchNotifiers;
     const int fd = dbus_watch_get_unix_fd(watch);
     const unsigned flags = dbus_watch_get_flags(watch);
-    auto handle = [self, watch](unsigned condition) {
-        self->handlingWatch_ = true;
-        dbus_watch_handle(watch, condition);
-        self->handlingWatch_ = false;
-        self->dispatch();
+    auto notifier = [&](QSocketNotifier::Type type, unsigned condition) {
+        auto out = std::make_unique<QSocketNotifier>(fd, type);
+        QObject::connect(out.get(), &QSocketNotifier::activated, self, [self, watch, condition] {
+            self->handlingWatch_ = true;
+            dbus_watch_handle(watch, condition);
+            self->handlingWatch_ = false;
+            self->dispatch();
+        });
+        return out;
     };
-    if (flags & DBUS_WATCH_READABLE) {
-        n->read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(n->read.get(), &QSocketNotifier::activated, self,
-                         [handle] { handle(DBUS_WATCH_READABLE); });
-    }
-    if (flags & DBUS_WATCH_WRITABLE) {
-        n->write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        QObject::connect(n->write.get(), &QSocketNotifier::activated, self,
-                         [handle] { handle(DBUS_WATCH_WRITABLE); });
-    }
+    if (flags & DBUS_WATCH_READABLE) n->read = notifier(QSocketNotifier::Read, DBUS_WATCH_READABLE);
+    if (flags & DBUS_WATCH_WRITABLE) n->write = notifier(QSocketNotifier::Write, DBUS_WATCH_WRITABLE);
     dbus_watch_set_data(watch, n, [](void* d) { delete static_cast<WatchNotifiers*>(d); });
     enable(watch);
     return true;

@@ -49,7 +49,7 @@ class DirectBus final : public QObject {
     void integrate();
     void dispatchSoon();
     void dispatch();
-    void answerLater(DBusMessage* call, const char* error, const char* why, ReplyHandler done);
+    void answerDisconnected(DBusMessage* call, ReplyHandler done);
 
     static dbus_bool_t addWatch(DBusWatch* watch, void* self);
     static void removeWatch(DBusWatch* watch, void* self);
