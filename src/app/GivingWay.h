@@ -30,6 +30,7 @@ class GivingWay final : public Processes {
         if (beforeExit_) std::exchange(beforeExit_, nullptr)();
         processes_.exit(status);
     }
+    void quit() override { processes_.quit(); }
     std::optional<std::string> runningBuild() override { return processes_.runningBuild(); }
     std::optional<std::string> installedBuild() override { return processes_.installedBuild(); }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "bluetooth/bluez/BluezCentral.h"
@@ -40,7 +41,9 @@ linux_platform::LinuxProcesses::Setup processSetup(std::function<void(std::strin
             .executable = executable,
             .buildFile = linux_platform::LinuxProcesses::buildFileBeside(executable),
             .runningBuild = std::string(VARNEL_BUILD_NUMBER),
-            .log = std::move(log)};
+            .log = std::move(log),
+            // After the work under way, so that whatever asked for it finishes first.
+            .quit = [] { QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit); }};
 }
 
 } // namespace
@@ -72,7 +75,7 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection
     : arguments_(std::move(arguments)), bus_(bus), preferences_(linux_platform::configHome()),
       log_(linux_platform::FileLog::defaultPath()),
       screen_(bus_, QDBusConnection::sessionBus(), linux_platform::LogindOptions::fromEnvironment()),
-      power_(bus_),
+      power_(bus_), notifier_(QDBusConnection::sessionBus()),
       login_({QDBusConnection::sessionBus(), ownProgram(), linux_platform::configHome() / "systemd" / "user",
               linux_platform::autostartEntry(linux_platform::configHome())}),
       // adapterLog_ is made after processes_, which first logs when the copies are looked for.
@@ -109,6 +112,7 @@ Platform LinuxPlatform::platform() {
                     power_,
                     prompt_,
                     ui_,
+                    notifier_,
                     locale_,
                     log_,
                     login_,

@@ -9,6 +9,7 @@
 
 #include "engine/Platform.h"
 #include "services/ActivityLog.h"
+#include "services/linux/DesktopNotifications.h"
 #include "services/linux/FileLog.h"
 #include "services/linux/FilePreferences.h"
 #include "services/linux/LinuxProcesses.h"
@@ -65,6 +66,7 @@ class LinuxPlatform {
     linux_platform::FileLog log_;
     linux_platform::LogindScreenLock screen_;
     linux_platform::UPowerPowerSource power_;
+    linux_platform::DesktopNotifications notifier_;
     ui::TextPromptDialog prompt_;
     LateViews ui_;
     linux_platform::QtLocaleFormat locale_;

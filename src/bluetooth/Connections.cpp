@@ -31,7 +31,10 @@ void Core::reconnect(const PeripheralRef& p) {
 void Core::didConnect(Central&, const PeripheralRef& p) {
     const Uuid id = p->identifier();
     log("Connected " + labelOrUnknown(id));
-    if (auto it = live_.find(id); it != live_.end()) it->second.connectingSince.reset();
+    if (auto it = live_.find(id); it != live_.end()) {
+        it->second.connectingSince.reset();
+        it->second.linkHeard = false;
+    }
     p->readRSSI();
     const TrackedDevice* device = watchedDevice(id);
     if (device && device->model) return;
@@ -75,12 +78,15 @@ void Core::didUpdateValue(const PeripheralRef& p, const GattCharacteristic& char
 }
 
 void Core::didReadRSSI(const PeripheralRef& p, int rssi, const MaybeError& error) {
-    if (!error) record(p->identifier(), rssi, false);
+    const Uuid id = p->identifier();
+    if (!error) record(id, rssi, false);
+    if (auto it = live_.find(id); it != live_.end()) it->second.linkHeard = !error;
 }
 
 void Core::didDisconnect(Central&, const PeripheralRef& p, const MaybeError& error) {
     const Uuid id = p->identifier();
     log("Disconnected " + labelOrUnknown(id) + (error ? ": " + error->description : ""));
+    if (auto it = live_.find(id); it != live_.end()) it->second.linkHeard = false;
     const TrackedDevice* device = watchedDevice(id);
     if (device && isAllowed(*device) && !device->paused && bluetoothOn_ && watching()) reconnect(p);
 }

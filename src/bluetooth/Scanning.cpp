@@ -7,11 +7,13 @@ namespace varnel {
 
 void Core::updateScanning() {
     if (!cm_ || !bluetoothOn_) return;
+    // A device is heard over its link only while it is connected and its last read worked; else it needs
+    // its advertisements.
     bool unlinked = false;
     for (const auto& device : activeDevices()) {
         auto it = live_.find(device.id);
         if (it == live_.end() || !it->second.peripheral ||
-            it->second.peripheral->state() != PeripheralState::connected) {
+            it->second.peripheral->state() != PeripheralState::connected || !it->second.linkHeard) {
             unlinked = true;
             break;
         }

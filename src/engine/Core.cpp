@@ -59,10 +59,8 @@ void Core::startUp() {
             if (alive.lock()) (this->*handler)();
         };
     };
-    platform_.screen.subscribe({weakly(&Core::didLock), weakly(&Core::didUnlock), weakly(&Core::willSleep),
-                                weakly(&Core::didWake), [this, alive](const std::string& reason) {
-                                    if (alive.lock()) didFailToLock(reason);
-                                }});
+    platform_.screen.subscribe(
+        {weakly(&Core::didLock), weakly(&Core::didUnlock), weakly(&Core::willSleep), weakly(&Core::didWake)});
     platform_.power.subscribe(weakly(&Core::refreshPowerMode));
     platform_.queue.every(1.0, weakly(&Core::tick));
     timerStarted_ = true;

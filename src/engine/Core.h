@@ -94,6 +94,9 @@ struct Live {
     PeripheralRef peripheral;
     std::optional<Sample> lastSample;
     std::optional<Instant> connectingSince;
+    // The last signal read over the current link worked. Until it does, and while reads fail, the device's
+    // readings come from its advertisements alone.
+    bool linkHeard = false;
     int adCount = 0;
     int readCount = 0;
 };
@@ -199,14 +202,16 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::string statusLine(Shield shield) const;
     std::pair<std::string, std::string> statusParts() const;
 
-    // Locking and the session's events.
-    void lockMac(const std::string& reason);
+    // Locking and the session's events. `away` is the watched device whose absence the lock is for.
+    void lockMac(const std::string& reason, std::optional<Uuid> away = std::nullopt);
     void didLock();
     void didUnlock();
     void willSleep();
     void didWake();
-    // The system made no lock for our request: the screen is as it was, and a later tick may try again.
-    void didFailToLock(const std::string& reason);
+    // Waiting for the session to confirm a lock we asked for.
+    bool confirmingLock() const { return lockAttempt_.has_value(); }
+    // No new lock is asked for before this moment: the last one was not confirmed.
+    const std::optional<Instant>& nextLockAllowed() const { return nextLockAllowed_; }
 
     // Low power operation.
     void refreshPowerMode();
@@ -256,7 +261,11 @@ class Core : public CentralDelegate, public PeripheralDelegate {
 
     // Start at login and self-replacement.
     void setOpenAtLogin(bool on);
+    // Why the last change of start at login did not take; nothing when it did (or none was made yet).
+    const std::optional<std::string>& openAtLoginFailure() const { return openAtLoginFailure_; }
     void restartIfReplaced();
+    // The user quits: the keep-running agent leaves the program stopped until the next login.
+    void quit();
 
     // One line in the activity log.
     void log(std::string_view message) { log_.log(message); }
@@ -318,6 +327,12 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void logSummary();
     // Forgets every device's readings and far judgement and starts its tracking now; `armed` stays.
     void trackAfresh(Instant now);
+    void tryNextLockWay();
+    void lockNotConfirmed();
+    // The cause of a lock still holds: the device is still away (none: Bluetooth is still off).
+    bool stillAway(const std::optional<Uuid>& away) const;
+    // The away episode the user was told of ends once every cause of its failed locks is over.
+    void endNotLockedEpisodeIfOver();
     void connect(const Uuid& id);
     int demoWhole(int from, int to);
     void reconnect(const PeripheralRef& p);
@@ -352,6 +367,25 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::string today_;
     long rawSeen_ = 0;
     std::optional<Instant> lockedByUsAt_;
+    // A lock asked for and not yet confirmed: the ways to ask, the one being tried, and its time limit.
+    struct LockAttempt {
+        std::vector<std::string> ways;
+        std::size_t next = 0;
+        std::uint64_t serial = 0;
+        MainQueue::TaskId timer = 0;
+        std::optional<Uuid> away;
+    };
+    std::optional<LockAttempt> lockAttempt_;
+    std::uint64_t lockSerial_ = 0;
+    std::optional<Instant> nextLockAllowed_;
+    // Locks that could not be made since the user was last told: the devices they were for, and whether
+    // one was for Bluetooth going off. The user is told once per episode.
+    struct NotLocked {
+        std::vector<Uuid> devices;
+        bool bluetooth = false;
+    };
+    std::optional<NotLocked> notLocked_;
+    std::optional<std::string> openAtLoginFailure_;
     bool migratedFromPellow_ = false;
     // The stored document could not be read: run on defaults without saving over it.
     bool keepStored_ = false;

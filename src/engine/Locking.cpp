@@ -1,10 +1,20 @@
+#include <algorithm>
 #include <limits>
 
 #include "engine/Core.h"
 
 namespace varnel {
 
-void Core::lockMac(const std::string& reason) {
+namespace {
+
+// How long a way of asking for the lock has to show a locked screen before the next way is tried.
+constexpr double confirmWithin = 5.0;
+// The least time between the end of an unconfirmed lock and the next request.
+constexpr double retryAfter = 10.0;
+
+} // namespace
+
+void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
     if (demo_) return;
     log("LOCK: " + reason);
     rollLockDay();
@@ -14,20 +24,89 @@ void Core::lockMac(const std::string& reason) {
     screenLocked_ = true;
     lockedByUsAt_ = now();
     published();
-    platform_.screen.lockNow();
+    // A desktop may take the request and lock nothing: each way has a few seconds to show a locked screen
+    // before the next is asked.
+    lockAttempt_ = LockAttempt{.ways = platform_.screen.lockWays(), .away = away};
+    tryNextLockWay();
 }
 
-void Core::didFailToLock(const std::string& reason) {
-    log("Lock failed: " + reason);
+void Core::tryNextLockWay() {
+    LockAttempt& attempt = *lockAttempt_;
+    if (attempt.next == attempt.ways.size()) return lockNotConfirmed();
+    const std::string way = attempt.ways[attempt.next++];
+    const std::uint64_t serial = attempt.serial = ++lockSerial_;
+    std::weak_ptr<int> alive = alive_;
+    auto current = [this, alive, serial] {
+        return alive.lock() && lockAttempt_ && lockAttempt_->serial == serial;
+    };
+    attempt.timer = platform_.queue.after(confirmWithin, [this, current, way] {
+        if (!current()) return;
+        log("Lock not confirmed in 5 s (" + way + ")");
+        tryNextLockWay();
+    });
+    // The answer may come before this call returns.
+    platform_.screen.lockNow(way, [this, current, way](LockAnswer answer) {
+        if (!current() || answer.kind == LockAnswer::Kind::asked) return;
+        platform_.queue.cancel(lockAttempt_->timer);
+        if (answer.kind == LockAnswer::Kind::refused)
+            log("Lock not confirmed (" + way + ": " + answer.error + ")");
+        tryNextLockWay();
+    });
+}
+
+void Core::lockNotConfirmed() {
+    const std::optional<Uuid> away = lockAttempt_->away;
+    lockAttempt_.reset();
+    log("Lock failed: not confirmed by any way");
     screenLocked_ = platform_.screen.isScreenLocked();
     if (!screenLocked_) lockedByUsAt_.reset();
     // The day's count holds locks that were made.
     if (settings_.lockCount > 0) updateSettings([](Settings& s) { s.lockCount -= 1; });
+    nextLockAllowed_ = now() + retryAfter;
     published();
+
+    // A cause that is over by now (the device is back) needs no word.
+    if (!stillAway(away)) return;
+    const bool told = notLocked_.has_value();
+    NotLocked& episode = notLocked_ ? *notLocked_ : notLocked_.emplace();
+    if (away) {
+        if (std::find(episode.devices.begin(), episode.devices.end(), *away) == episode.devices.end())
+            episode.devices.push_back(*away);
+    } else {
+        episode.bluetooth = true;
+    }
+    if (told) return;
+    const TrackedDevice* device = away ? watchedDevice(*away) : nullptr;
+    const std::string what = device ? device->label() + " went away" : std::string("Bluetooth turned off");
+    platform_.notifier.notify("Your screen is not locked",
+                              what + ", but Varnel could not lock the screen. Lock it by hand.",
+                              Urgency::critical);
+}
+
+bool Core::stillAway(const std::optional<Uuid>& away) const {
+    if (!away) return !bluetoothOn_;
+    auto it = live_.find(*away);
+    const TrackedDevice* device = watchedDevice(*away);
+    return it != live_.end() && device && isAllowed(*device) && !device->paused && it->second.far;
+}
+
+void Core::endNotLockedEpisodeIfOver() {
+    if (!notLocked_) return;
+    if (notLocked_->bluetooth && stillAway(std::nullopt)) return;
+    for (const Uuid& id : notLocked_->devices)
+        if (stillAway(id)) return;
+    notLocked_.reset();
 }
 
 void Core::didLock() {
-    if (lockedByUsAt_ && now() - *lockedByUsAt_ > 10.0) lockedByUsAt_.reset();
+    if (lockAttempt_) {
+        // Confirmed, by whichever way: still our own lock.
+        platform_.queue.cancel(lockAttempt_->timer);
+        lockAttempt_.reset();
+    } else if (lockedByUsAt_ && now() - *lockedByUsAt_ > 10.0) {
+        lockedByUsAt_.reset();
+    }
+    notLocked_.reset();
     screenLocked_ = true;
     published();
     log("Screen locked");
@@ -35,6 +114,7 @@ void Core::didLock() {
 
 void Core::didUnlock() {
     screenLocked_ = false;
+    notLocked_.reset();
     for (const auto& device : activeDevices()) {
         auto it = live_.find(device.id);
         if (it == live_.end() || !it->second.far) continue;

@@ -36,18 +36,30 @@ public:
     virtual void every(double seconds, std::function<void()> work) = 0;
 };
 
-// Lock, unlock, sleep and wake as the session reports them, and a lock request that made no lock.
+// Lock, unlock, sleep and wake as the session reports them.
 struct SessionEvents {
     std::function<void()> locked, unlocked, willSleep, didWake;
-    std::function<void(const std::string& reason)> lockFailed;
+};
+
+// How the system answered one way of asking for the lock.
+struct LockAnswer {
+    enum class Kind {
+        asked,   // the request was taken; only the lock notification says the screen is locked
+        refused, // it answered with an error
+        missing  // this system has no such way: its service or program is not there
+    };
+    Kind kind = Kind::asked;
+    std::string error; // refused: why, in the system's words
 };
 
 class ScreenLock {
 public:
     virtual ~ScreenLock() = default;
-    // Asks for the session's lock now, without waiting. The lock notification tells when it is locked;
-    // when the system makes no lock at all, `lockFailed` says why, later.
-    virtual void lockNow() = 0;
+    // The ways this system has of asking for the lock, in the order they are tried.
+    virtual std::vector<std::string> lockWays() = 0;
+    // Asks for the lock one way, without waiting; `answered` runs once, later, on the main loop. A desktop
+    // may take the request and lock nothing: the lock notification is the only proof of a lock.
+    virtual void lockNow(const std::string& way, std::function<void(LockAnswer)> answered) = 0;
     virtual bool isScreenLocked() = 0;
     virtual void subscribe(SessionEvents events) = 0;
 };
@@ -85,6 +97,15 @@ public:
     virtual std::string shortTime(Instant t) = 0;
 };
 
+// A desktop notification: a short message to the user outside the program's own windows.
+enum class Urgency { low, normal, critical };
+
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void notify(const std::string& title, const std::string& body, Urgency urgency) = 0;
+};
+
 // Where finished activity-log lines go.
 class LogSink {
 public:
@@ -107,6 +128,9 @@ public:
     virtual AgentStatus agentStatus() = 0;
     virtual Failure registerAgent() = 0;
     virtual Failure unregisterAgent() = 0;
+    // Stops the agent's unit for this login, so that the service manager does not start the program again
+    // until the next login. The registration stays as it is.
+    virtual Failure stopAgent() = 0;
     virtual bool legacyItemEnabled() = 0;
     virtual Failure unregisterLegacyItem() = 0;
     // Who signed the running program; nothing for an unsigned one.
@@ -129,8 +153,11 @@ public:
     virtual void sleep(double seconds) = 0;
     // Starts the installed program as a new copy, independent of this one, with the arguments.
     virtual Failure launch(const std::vector<std::string>& arguments) = 0;
-    // Ends the process.
+    // Ends the process at once.
     virtual void exit(int status) = 0;
+    // Ends the process normally once the work under way is done: the main loop stops and everything is
+    // taken down in order, with exit status 0.
+    virtual void quit() = 0;
     // The build number texts of this program and of the one installed on disk now.
     virtual std::optional<std::string> runningBuild() = 0;
     virtual std::optional<std::string> installedBuild() = 0;
@@ -148,6 +175,7 @@ struct Platform {
     PowerSource& power;
     TextPrompt& prompt;
     UiHooks& ui;
+    Notifier& notifier;
     LocaleFormat& locale;
     LogSink& log;
     LoginAgent& login;

@@ -9,9 +9,18 @@ LoginItem::Context Core::loginContext() {
 }
 
 void Core::setOpenAtLogin(bool on) {
-    LoginItem::set(loginContext(), on);
+    openAtLoginFailure_ = LoginItem::set(loginContext(), on);
     openAtLogin_ = LoginItem::enabled(platform_.login);
     published();
+}
+
+void Core::quit() {
+    log("Varnel quit");
+    // Under the agent an exit would be followed by a restart: stop its unit for this login first.
+    if (LoginItem::runningUnderAgent(platform_.processes))
+        if (Failure failed = platform_.login.stopAgent())
+            log("Stopping the keep-running agent failed: " + *failed);
+    platform_.processes.quit();
 }
 
 void Core::restartIfReplaced() {

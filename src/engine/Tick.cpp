@@ -37,6 +37,7 @@ void Core::tick() {
         judge(device, it->second, smoothed(device.id, t), location.threshold, t);
     }
     published();
+    endNotLockedEpisodeIfOver();
 
     if (t - lastSummary_ >= 30.0) {
         lastSummary_ = t;
@@ -48,11 +49,13 @@ void Core::tick() {
         auto it = live_.find(device.id);
         if (it != live_.end() && it->second.armed) armed.emplace_back(&device, &it->second);
     }
-    if (screenLocked_ || t < warmupUntil_ || learn_) return;
+    // After a lock that was not confirmed, the next request waits a while rather than coming every tick.
+    if (screenLocked_ || t < warmupUntil_ || learn_ || (nextLockAllowed_ && t < *nextLockAllowed_)) return;
     for (const auto& [device, entry] : armed) {
         if (entry->far && entry->farSince && t - *entry->farSince >= double(location.delay)) {
-            lockMac(device->label() + " away " + std::to_string(location.delay) + " s (location " + location.name +
-                    ")");
+            lockMac(device->label() + " away " + std::to_string(location.delay) + " s (location " +
+                        location.name + ")",
+                    device->id);
             return;
         }
     }

@@ -10,11 +10,12 @@ bool runningUnderAgent(Processes& processes) { return processes.environment("XPC
 
 std::optional<std::string> signingTeam(LoginAgent& agent) { return agent.signingTeam(); }
 
-void set(const Context& c, bool on) {
+Failure set(const Context& c, bool on) {
     if (on) {
-        if (Failure failed = c.agent.registerAgent()) c.log.log("Open at login change failed: " + *failed);
+        Failure failed = c.agent.registerAgent();
+        if (failed) c.log.log("Open at login change failed: " + *failed);
         else c.log.log("Open at login on (keep running)");
-        return;
+        return failed;
     }
     c.log.log("Open at login off");
     if (runningUnderAgent(c.processes)) {
@@ -22,9 +23,11 @@ void set(const Context& c, bool on) {
         (void)c.processes.launch({"--takeover"});
         LoginAgent& agent = c.agent;
         c.queue.after(2.0, [&agent] { (void)agent.unregisterAgent(); });
-        return;
+        return std::nullopt;
     }
-    if (Failure failed = c.agent.unregisterAgent()) c.log.log("Open at login change failed: " + *failed);
+    Failure failed = c.agent.unregisterAgent();
+    if (failed) c.log.log("Open at login change failed: " + *failed);
+    return failed;
 }
 
 void migrate(const Context& c) {

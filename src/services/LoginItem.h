@@ -28,8 +28,8 @@ bool enabled(LoginAgent& agent);
 bool runningUnderAgent(Processes& processes);
 std::optional<std::string> signingTeam(LoginAgent& agent);
 
-// Registers (true) or unregisters (false) the agent.
-void set(const Context& context, bool on);
+// Registers (true) or unregisters (false) the agent; what went wrong, when it did.
+Failure set(const Context& context, bool on);
 // Moves an older open-at-login registration over to the agent.
 void migrate(const Context& context);
 // Registers the agent again when the program's signing team has changed.

@@ -306,12 +306,28 @@ void Runner::afterStart(const std::string& command) {
         if (words_[1].text == "off") return sim_.screen.failLocks(std::nullopt);
         fail("expected a quoted reason or off, got '" + words_[1].text + "'");
     }
+    if (command == "lock-unconfirmed") {
+        if (words_.size() == 1) return sim_.screen.leaveUnconfirmed(true);
+        expect(2);
+        if (words_[1].text != "off" || words_[1].quoted) fail("expected off, got '" + words_[1].text + "'");
+        return sim_.screen.leaveUnconfirmed(false);
+    }
+    if (command == "reads") {
+        if (words_.size() == 3 && words_[2].text == "ok" && !words_[2].quoted)
+            return sim_.radio.failReads(known(words_[1]), std::nullopt);
+        expect(4);
+        const Uuid id = known(words_[1]);
+        if (words_[2].text != "fail" || words_[2].quoted)
+            fail("expected fail or ok, got '" + words_[2].text + "'");
+        if (!words_[3].quoted) fail("expected a quoted reason, got '" + words_[3].text + "'");
+        return sim_.radio.failReads(id, words_[3].text);
+    }
 
     static const char* const engineCommands[] = {
         "run",   "screen",         "sleep",           "wake",         "discovery",      "show",
         "add",   "remove",         "toggle-pause",    "rename",       "select",         "set-threshold",
         "set-delay", "add-location", "rename-location", "delete-location", "enable",    "pause",
-        "lock-on-bluetooth-off", "low-power", "learn", "open-at-login"};
+        "lock-on-bluetooth-off", "low-power", "learn", "open-at-login", "quit"};
     bool isEngineCommand = false;
     for (const char* name : engineCommands) isEngineCommand = isEngineCommand || command == name;
     if (!isEngineCommand) fail("unknown command '" + command + "'");
@@ -431,6 +447,9 @@ bool Runner::userCommand(const std::string& command) {
     } else if (command == "open-at-login") {
         expect(2);
         core.setOpenAtLogin(onOff(words_[1]));
+    } else if (command == "quit") {
+        expect(1);
+        core.quit();
     } else {
         return false;
     }
@@ -493,6 +512,8 @@ void Runner::show() {
         out_ << "= agent " << (sim_.login.agentRegistered ? "enabled" : "none") << "\n";
         out_ << "= legacy " << (sim_.login.legacyItem ? "on" : "off") << "\n";
         out_ << "= open-at-login " << (core_->openAtLogin() ? "on" : "off") << "\n";
+        if (const auto& failure = core_->openAtLoginFailure())
+            out_ << "= open-at-login failed: " << *failure << "\n";
     } else if (what == "scanning") {
         bool scanning = core_->central() && core_->central()->isScanning();
         out_ << "= scanning " << (scanning ? "on" : "off") << "\n";

@@ -24,14 +24,20 @@ void MemoryPreferences::failReading(std::string_view domain, std::string_view ke
     else failures_.erase(name);
 }
 
-void SimScreen::lockNow() {
+std::vector<std::string> SimScreen::lockWays() {
+    return {"logind", "loginctl", "screen saver", "GNOME screen saver", "xdg-screensaver"};
+}
+
+void SimScreen::lockNow(const std::string&, std::function<void(LockAnswer)> answered) {
     out_ << "> lock screen\n";
     if (lockFailure_) {
-        world_.after(0.5, [this, reason = *lockFailure_] {
-            if (events_.lockFailed) events_.lockFailed(reason);
+        world_.after(0.5, [answered, reason = *lockFailure_] {
+            answered({LockAnswer::Kind::refused, reason});
         });
         return;
     }
+    world_.after(0.0, [answered] { answered({LockAnswer::Kind::asked, {}}); });
+    if (unconfirmed_) return;
     world_.after(0.5, [this] {
         lockedByUser();
         if (unlockAfter_) world_.after(*unlockAfter_, [this] { unlockedByUser(); });
@@ -50,6 +56,18 @@ void SimScreen::unlockedByUser() {
 
 void SimScreen::sleep() { fire(events_.willSleep); }
 void SimScreen::wake() { fire(events_.didWake); }
+
+void PrintedNotifier::notify(const std::string& title, const std::string& body, Urgency urgency) {
+    const char* level = urgency == Urgency::critical ? "critical"
+                        : urgency == Urgency::low    ? "low"
+                                                     : "normal";
+    out_ << "> notify " << level << " \"" << title << "\" \"" << body << "\"\n";
+}
+
+Failure SimLogin::stopAgent() {
+    out_ << "> stop agent\n";
+    return failure;
+}
 
 void SimPower::setSaver(bool on) {
     saver_ = on;
@@ -94,8 +112,15 @@ void SimProcesses::exit(int status) {
     world_.halt();
 }
 
+void SimProcesses::quit() {
+    out_ << "> quit\n" << std::flush;
+    out_.setstate(std::ios::badbit);
+    world_.halt();
+}
+
 SimPlatform::SimPlatform(std::ostream& out, Instant start, unsigned seed)
-    : world(start), radio(world, seed), screen(world, out), ui(out), log(out), processes(world, out) {}
+    : world(start), radio(world, seed), screen(world, out), ui(out), notifier(out), log(out), login(out),
+      processes(world, out) {}
 
 Uuid SimPlatform::nextId() {
     // Version-4 layout with a counter in the low bytes: stable across runs and easy to read.
@@ -115,6 +140,7 @@ Platform SimPlatform::platform() {
                     power,
                     prompt,
                     ui,
+                    notifier,
                     locale,
                     log,
                     login,

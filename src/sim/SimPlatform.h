@@ -28,16 +28,21 @@ private:
     std::map<Key, std::string, std::less<>> failures_;
 };
 
-// The session: a lock request is followed 0.5 s later by the system's lock notification.
+// The session: a lock request, whichever way it is asked, is taken at once and followed 0.5 s later by the
+// system's lock notification.
 class SimScreen final : public ScreenLock {
 public:
     SimScreen(SimWorld& world, std::ostream& out) : world_(world), out_(out) {}
-    void lockNow() override;
+    std::vector<std::string> lockWays() override;
+    void lockNow(const std::string& way, std::function<void(LockAnswer)> answered) override;
     bool isScreenLocked() override { return locked_; }
     void subscribe(SessionEvents events) override { events_ = std::move(events); }
 
     // From now on lock requests make no lock and fail for this reason (nothing: they work again).
     void failLocks(std::optional<std::string> reason) { lockFailure_ = std::move(reason); }
+    // From now on lock requests are taken but make no lock (false: they lock again). A failure set with
+    // `failLocks` comes first.
+    void leaveUnconfirmed(bool on) { unconfirmed_ = on; }
     // From now on the user unlocks the screen this many seconds after each lock the program makes (nothing:
     // the screen stays locked until a script says otherwise).
     void unlockAfter(std::optional<double> seconds) { unlockAfter_ = seconds; }
@@ -56,6 +61,7 @@ private:
     std::ostream& out_;
     bool locked_ = false;
     std::optional<std::string> lockFailure_;
+    bool unconfirmed_ = false;
     std::optional<double> unlockAfter_;
     SessionEvents events_;
 };
@@ -96,6 +102,16 @@ private:
     std::ostream& out_;
 };
 
+// Desktop notifications, printed.
+class PrintedNotifier final : public Notifier {
+public:
+    explicit PrintedNotifier(std::ostream& out) : out_(out) {}
+    void notify(const std::string& title, const std::string& body, Urgency urgency) override;
+
+private:
+    std::ostream& out_;
+};
+
 // The 24-hour "HH:mm" form.
 class FixedLocale final : public LocaleFormat {
 public:
@@ -114,11 +130,13 @@ private:
 // The service manager's registrations. With a failure reason set, every change fails with it.
 class SimLogin final : public LoginAgent {
 public:
+    explicit SimLogin(std::ostream& out) : out_(out) {}
     AgentStatus agentStatus() override { return agentRegistered ? AgentStatus::enabled : AgentStatus::notRegistered; }
     Failure registerAgent() override { return change(agentRegistered, true); }
     Failure unregisterAgent() override { return change(agentRegistered, false); }
     bool legacyItemEnabled() override { return legacyItem; }
     Failure unregisterLegacyItem() override { return change(legacyItem, false); }
+    Failure stopAgent() override;
     std::optional<std::string> signingTeam() override { return std::nullopt; }
 
     bool agentRegistered = false;
@@ -126,6 +144,7 @@ public:
     Failure failure;
 
 private:
+    std::ostream& out_;
     Failure change(bool& registration, bool value) {
         if (!failure) registration = value;
         return failure;
@@ -142,6 +161,7 @@ public:
     void sleep(double seconds) override { world_.block(seconds); }
     Failure launch(const std::vector<std::string>& arguments) override;
     void exit(int status) override;
+    void quit() override;
     std::optional<std::string> runningBuild() override { return running; }
     std::optional<std::string> installedBuild() override { return installed; }
 
@@ -169,6 +189,7 @@ struct SimPlatform {
     SimPower power;
     ScriptedPrompt prompt;
     PrintedUi ui;
+    PrintedNotifier notifier;
     FixedLocale locale;
     PrintedLog log;
     SimLogin login;

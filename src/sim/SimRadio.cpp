@@ -22,7 +22,8 @@ public:
     std::optional<std::vector<GattService>> services() const override { return gattServices; }
 
     void readRSSI() override {
-        answer([](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
+        answer([](SimPeripheral& self, const PeripheralRef& me, MaybeError error) {
+            if (!error && self.readFailure) error = BluetoothError{*self.readFailure};
             self.delegate->didReadRSSI(me, error ? 0 : self.radio.reading(self), error);
         });
     }
@@ -86,6 +87,8 @@ public:
     // Bumped whenever the blocks are set again, so the pending block of an older setting is dropped.
     std::uint64_t blockRun = 0;
     bool inRange = true;
+    // Reads of the signal over the link fail with this, while the link stays up.
+    std::optional<std::string> readFailure;
     // Declared again: this one no longer advertises or blocks.
     bool retired = false;
     PeripheralState linkState = PeripheralState::disconnected;
@@ -189,6 +192,10 @@ void SimRadio::nextBlock(const std::shared_ptr<SimPeripheral>& p, std::uint64_t 
 
 void SimRadio::setName(const Uuid& id, const std::string& name) {
     if (auto p = find(id)) p->setup.name = p->advert.localName = name;
+}
+
+void SimRadio::failReads(const Uuid& id, std::optional<std::string> reason) {
+    if (auto p = find(id)) p->readFailure = std::move(reason);
 }
 
 void SimRadio::setInRange(const Uuid& id, bool in) {

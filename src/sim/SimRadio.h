@@ -51,6 +51,8 @@ public:
     void setBlocks(const Uuid& id, std::optional<BodyBlocks> blocks);
     void setName(const Uuid& id, const std::string& name);
     void setInRange(const Uuid& id, bool in);
+    // From now on reads of the signal over the device's link fail for this reason (nothing: they work).
+    void failReads(const Uuid& id, std::optional<std::string> reason);
     void setPowered(bool on);
     void seed(unsigned seed) {
         noise_.seed(seed);

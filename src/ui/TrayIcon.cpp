@@ -51,6 +51,8 @@ TrayIcon::TrayIcon(EngineBridge& bridge, PanelControl& panel, std::function<void
     menu_.addAction(QStringLiteral("Settings\u2026"), this, [this] {
         if (openSettings_) openSettings_();
     });
+    menu_.addSeparator();
+    menu_.addAction(QStringLiteral("Quit Varnel"), this, [this] { bridge_.core().quit(); });
     icon_.setContextMenu(&menu_);
     // A right click shows the menu by itself (the tray host draws it, or Qt does for an XEmbed tray);
     // a double click is the second half of a click already handled.

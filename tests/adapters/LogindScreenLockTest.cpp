@@ -50,14 +50,25 @@ protected:
         options.sessionId = sessionId;
         options.pid = 4242;
         options.uid = uid;
-        options.launch = [this](const QString& program, const QStringList& args, std::function<void(Failure)> done) {
+        options.launch = [this](const QString& program, const QStringList& args,
+                                std::function<void(LockAnswer)> answered) {
             launched.push_back(program.toStdString() + " " + args.join(QLatin1Char(' ')).toStdString());
-            done(launchFailure);
+            answered(launchAnswer);
         };
         lock = std::make_unique<LogindScreenLock>(bus.bus(), bus.bus(), options);
         lock->subscribe({[this] { events.push_back("locked"); }, [this] { events.push_back("unlocked"); },
-                         [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); },
-                         [this](const std::string& reason) { events.push_back("lock failed: " + reason); }});
+                         [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); }});
+    }
+    // Asks for the lock one way and waits for the answer: "asked", "missing" or "refused: WHY".
+    std::string askBy(const std::string& way) {
+        std::optional<std::string> said;
+        lock->lockNow(way, [&](LockAnswer a) {
+            said = a.kind == LockAnswer::Kind::asked     ? "asked"
+                   : a.kind == LockAnswer::Kind::missing ? "missing"
+                                                         : "refused: " + a.error;
+        });
+        waitFor([&] { return said.has_value(); });
+        return said.value_or("no answer");
     }
     // A desktop screen saver on the (session) bus, with GetActive and a SetActive that announces
     // ActiveChanged as the real ones do.
@@ -86,7 +97,7 @@ protected:
     std::unique_ptr<LogindScreenLock> lock;
     std::vector<std::string> events;
     std::vector<std::string> launched;
-    Failure launchFailure; // what the fallback program's run reports
+    LockAnswer launchAnswer; // how a program's run ends
 };
 
 TEST_F(LogindScreenLockTest, LockStateStartsFromTheSessionAndFollowsItsLockedHintOncePerChange) {
@@ -140,83 +151,84 @@ TEST_F(LogindScreenLockTest, SessionIsFoundByProcessElseByTheUsersDisplay) {
     EXPECT_FALSE(lock->isScreenLocked());
 }
 
-TEST_F(LogindScreenLockTest, LockNowAsksLogindToLockTheSession) {
+// Each way of asking: logind's session, the two programs, and the screen saver services of the session bus,
+// with what each answers when its service or program is there and when it is not.
+TEST_F(LogindScreenLockTest, EachWayAsksItsOwnServiceAndSaysWhenItIsMissing) {
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+    EXPECT_EQ(lock->lockWays(), (std::vector<std::string>{"logind", "loginctl", "screen saver",
+                                                          "GNOME screen saver", "xdg-screensaver"}));
+    // Nothing on the bus yet.
+    for (const char* way : {"logind", "screen saver", "GNOME screen saver", "no such way"})
+        EXPECT_EQ(askBy(way), "missing") << way;
+
     ASSERT_TRUE(startLogind());
     addSession(QStringLiteral("c1"));
     makeLock(QStringLiteral("c1"));
     ASSERT_TRUE(started());
+    EXPECT_EQ(askBy("logind"), "asked");
+    EXPECT_EQ(bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")), 1);
 
-    lock->lockNow();
-    ASSERT_TRUE(waitFor([&] { return bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")) == 1; }));
-    settle();
-    EXPECT_TRUE(launched.empty());
+    for (const QString name :
+         {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string way = name.contains(QLatin1String("gnome")) ? "GNOME screen saver" : "screen saver";
+        const QString path = QLatin1Char('/') + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
+        startScreenSaver(name, false);
+        EXPECT_EQ(askBy(way), "missing") << "a service without Lock";
+        bus.mock(name, path, QStringLiteral("AddMethod"),
+                 {name, QStringLiteral("Lock"), QString(), QString(), QString()});
+        EXPECT_EQ(askBy(way), "asked");
+        EXPECT_EQ(bus.callCount(name, path, QStringLiteral("Lock")), 1);
+        bus.mock(
+            name, path, QStringLiteral("AddMethod"),
+            {name, QStringLiteral("Lock"), QString(), QString(),
+             QStringLiteral(
+                 "raise dbus.exceptions.DBusException('inhibited', name='org.example.Error.Inhibited')")});
+        EXPECT_EQ(askBy(way), "refused: inhibited");
+        ASSERT_TRUE(bus.stop(name));
+    }
+
+    for (const auto& [way, program] : {std::pair{"loginctl", "/usr/bin/loginctl lock-session"},
+                                       std::pair{"xdg-screensaver", "/usr/bin/xdg-screensaver lock"}}) {
+        launched.clear();
+        launchAnswer = {LockAnswer::Kind::refused, "no session"};
+        EXPECT_EQ(askBy(way), "refused: no session");
+        EXPECT_EQ(launched, std::vector<std::string>{program});
+    }
 }
 
-TEST_F(LogindScreenLockTest, WithoutLogindLockNowStartsLoginctlOnceAndReportsItsFailure) {
-    makeLock(QStringLiteral("c1"));
-    ASSERT_TRUE(started());
-    EXPECT_FALSE(lock->isScreenLocked());
-
-    lock->lockNow();
-    ASSERT_TRUE(waitFor([&] { return !launched.empty(); }));
-    settle();
-    EXPECT_EQ(launched, (std::vector<std::string>{"/usr/bin/loginctl lock-session"}));
-    EXPECT_TRUE(events.empty()) << "loginctl did its work";
-
-    launchFailure = "loginctl lock-session: Failed to connect to bus";
-    lock->lockNow();
-    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
-    EXPECT_EQ(events, (std::vector<std::string>{"lock failed: loginctl lock-session: Failed to connect to bus"}));
-    EXPECT_FALSE(lock->isScreenLocked());
-}
-
-// The fallback as a real child process: its failure to start, or its exit status with what it said.
-TEST_F(LogindScreenLockTest, AFallbackProgramThatFailsIsReportedWithItsOwnWords) {
+// The programs run as real child processes: not there, failing with their own words or an exit status, or
+// doing their work.
+TEST_F(LogindScreenLockTest, AProgramsAnswerComesFromHowItEnded) {
     TempDir dir;
-    const auto script = dir.path() / "locker";
-    writeFile(script, "#!/bin/sh\necho \"first line\" >&2\necho \"no session: $1\" >&2\nexit 3\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    const auto silent = dir.path() / "silent";
-    writeFile(silent, "#!/bin/sh\nexit 4\n");
-    std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
+    auto script = [&](const char* name, const char* text) {
+        const auto file = dir.path() / name;
+        writeFile(file, text);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        return file;
+    };
     const struct {
         std::filesystem::path program;
-        std::string reported;
+        std::string answer;
     } cases[] = {
-        {script, "locker lock-session: first line; no session: lock-session"},
-        {silent, "silent lock-session: exit status 4"},
-        {dir.path() / "missing", "missing lock-session: "}, // then Qt's words for a program not found
+        {script("locker", "#!/bin/sh\necho \"first line\" >&2\necho \"no session: $1\" >&2\nexit 3\n"),
+         "refused: first line; no session: lock"},
+        {script("silent", "#!/bin/sh\nexit 4\n"), "refused: exit status 4"},
+        {script("works", "#!/bin/sh\nexit 0\n"), "asked"},
+        {dir.path() / "missing", "missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program.string());
         LogindOptions options;
         options.uid = uid;
-        options.fallbackProgram = QString::fromStdString(c.program.string());
-        LogindScreenLock fallbackOnly(bus.bus(), bus.bus(), options);
-        std::vector<std::string> failures;
-        fallbackOnly.subscribe({{}, {}, {}, {}, [&](const std::string& why) { failures.push_back(why); }});
-        fallbackOnly.lockNow();
-        ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
-        ASSERT_EQ(failures.size(), 1u);
-        if (c.reported.ends_with(": ")) EXPECT_TRUE(failures[0].starts_with(c.reported)) << failures[0];
-        else EXPECT_EQ(failures[0], c.reported);
+        options.xdgScreensaver = QString::fromStdString(c.program.string());
+        lock = std::make_unique<LogindScreenLock>(bus.bus(), bus.bus(), options);
+        EXPECT_EQ(askBy("xdg-screensaver"), c.answer);
     }
 }
 
-TEST_F(LogindScreenLockTest, LogindGoneAfterTheSessionWasFoundStillEndsInLoginctl) {
-    ASSERT_TRUE(startLogind());
-    addSession(QStringLiteral("c1"));
-    makeLock(QStringLiteral("c1"));
-    ASSERT_TRUE(started());
-    ASSERT_TRUE(bus.stop(login1));
-
-    lock->lockNow();
-    ASSERT_TRUE(waitFor([&] { return !launched.empty(); }));
-    settle();
-    EXPECT_EQ(launched.size(), 1u);
-}
-
-TEST_F(LogindScreenLockTest, AFailedLockEndsInLoginctlAndTheSessionIsLookedUpAgain) {
+TEST_F(LogindScreenLockTest, ARefusedSessionLockLooksTheSessionUpAgain) {
     ASSERT_TRUE(startLogind());
     addSession(QStringLiteral("c1"));
     makeLock(QStringLiteral("c1"));
@@ -225,14 +237,15 @@ TEST_F(LogindScreenLockTest, AFailedLockEndsInLoginctlAndTheSessionIsLookedUpAga
     bus.mock(login1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("RemoveObject"),
              {QVariant::fromValue(QDBusObjectPath(sessionPath(QStringLiteral("c1"))))});
 
-    lock->lockNow();
-    ASSERT_TRUE(waitFor([&] { return !launched.empty(); }));
+    EXPECT_TRUE(askBy("logind").starts_with("refused: "));
     addSession(QStringLiteral("c1"));
     settle(1000);
-    lock->lockNow();
-    ASSERT_TRUE(waitFor([&] { return bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")) == 1; }));
-    settle();
-    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_EQ(askBy("logind"), "asked");
+    EXPECT_EQ(bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")), 1);
+
+    // logind gone altogether: the way is missing.
+    ASSERT_TRUE(bus.stop(login1));
+    EXPECT_EQ(askBy("logind"), "missing");
 }
 
 // Lockers that never set LockedHint still announce the desktop's screen saver: its ActiveChanged then

@@ -36,15 +36,7 @@ TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
     const QDBusConnection bus = nowhere();
     ASSERT_FALSE(bus.isConnected());
 
-    linux_platform::LogindOptions options;
-    std::vector<std::string> launched;
-    options.launch = [&](const QString& program, const QStringList&, std::function<void(Failure)> done) {
-        launched.push_back(program.toStdString());
-        done("no bus");
-    };
-    linux_platform::LogindScreenLock screen(bus, bus, options);
-    std::vector<std::string> failures;
-    screen.subscribe({{}, {}, {}, {}, [&](const std::string& why) { failures.push_back(why); }});
+    linux_platform::LogindScreenLock screen(bus, bus, linux_platform::LogindOptions{});
     linux_platform::UPowerPowerSource power(bus);
     bool screenReady = false, powerReady = false;
     screen.start([&] { screenReady = true; });
@@ -58,11 +50,13 @@ TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
     EXPECT_FALSE(power.onBattery());
     EXPECT_EQ(states.states, std::vector<int>{bluez::BluezCentral::stateNoBluez});
 
-    // A lock goes straight to the fallback, whose failure comes back.
-    screen.lockNow();
-    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
-    EXPECT_EQ(launched, std::vector<std::string>{"/usr/bin/loginctl"});
-    EXPECT_EQ(failures, std::vector<std::string>{"no bus"});
+    // Every way of asking for the lock over a bus answers that it is not there.
+    for (const char* way : {"logind", "screen saver", "GNOME screen saver"}) {
+        std::optional<LockAnswer::Kind> answer;
+        screen.lockNow(way, [&](LockAnswer a) { answer = a.kind; });
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); })) << way;
+        EXPECT_EQ(answer, LockAnswer::Kind::missing) << way;
+    }
 }
 
 } // namespace

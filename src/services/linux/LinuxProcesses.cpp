@@ -105,6 +105,11 @@ void LinuxProcesses::exit(int status) {
     ::_exit(status);
 }
 
+void LinuxProcesses::quit() {
+    registry().remove(::getpid());
+    if (setup_.quit) setup_.quit();
+}
+
 bool LinuxProcesses::FileStamp::operator==(const FileStamp& other) const {
     auto same = [](const timespec& a, const timespec& b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

@@ -22,6 +22,7 @@ public:
         std::filesystem::path buildFile;        // holds the build number of the installed program
         std::optional<std::string> runningBuild;
         std::function<void(std::string_view)> log; // one activity-log line
+        std::function<void()> quit;                // stops the main loop, so the program ends normally
     };
     explicit LinuxProcesses(Setup setup);
 
@@ -37,6 +38,7 @@ public:
     void sleep(double seconds) override;
     Failure launch(const std::vector<std::string>& arguments) override;
     void exit(int status) override;
+    void quit() override;
     std::optional<std::string> runningBuild() override { return setup_.runningBuild; }
     // Asked every few seconds: the file is read again only when its identity, size or times changed.
     std::optional<std::string> installedBuild() override;

@@ -6,9 +6,10 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QProcess>
+#include <QTimer>
 
 #include "services/linux/DBusCall.h"
+#include "services/linux/LockRequests.h"
 
 namespace varnel::linux_platform {
 namespace {
@@ -42,8 +43,10 @@ LogindOptions LogindOptions::fromEnvironment() {
     return options;
 }
 
-LogindScreenLock::LogindScreenLock(QDBusConnection systemBus, QDBusConnection sessionBus, LogindOptions options)
-    : bus_(systemBus), options_(std::move(options)), watcher_(login1, bus_, QDBusServiceWatcher::WatchForRegistration),
+LogindScreenLock::LogindScreenLock(QDBusConnection systemBus, QDBusConnection sessionBus,
+                                   LogindOptions options)
+    : bus_(systemBus), sessionBus_(sessionBus), options_(std::move(options)),
+      watcher_(login1, bus_, QDBusServiceWatcher::WatchForRegistration),
       sleepSignal_(bus_, login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"),
                    [this](const QDBusMessage& m) { onPrepareForSleep(m); }),
       saver_(sessionBus, [this](bool active) { onScreenSaver(active); }) {
@@ -176,56 +179,48 @@ void LogindScreenLock::onPrepareForSleep(const QDBusMessage& signal) {
     fire(sleeping ? events_.willSleep : events_.didWake);
 }
 
-void LogindScreenLock::lockNow() {
-    if (sessionPath_.isEmpty()) return fallback();
-    QDBusMessage call = QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
-    callAsync(bus_, call, this, [this](const QDBusMessage& reply) {
-        if (!isError(reply)) return;
-        // Never leave a lock undone: loginctl locks our session by its own means. A session object that
-        // is gone (a new login kept this process running) is looked up again for the next time.
-        fallback();
-        if (serviceUnreachable(reply)) return;
+std::vector<std::string> LogindScreenLock::lockWays() {
+    return {"logind", "loginctl", "screen saver", "GNOME screen saver", "xdg-screensaver"};
+}
+
+void LogindScreenLock::lockNow(const std::string& way, std::function<void(LockAnswer)> answered) {
+    if (way == "logind") return lockSession(std::move(answered));
+    if (way == "loginctl")
+        return run(options_.loginctl, {QStringLiteral("lock-session")}, std::move(answered));
+    if (way == "screen saver")
+        return callScreenSaverLock(sessionBus_, QStringLiteral("org.freedesktop.ScreenSaver"),
+                                   QStringLiteral("/org/freedesktop/ScreenSaver"), this, std::move(answered));
+    if (way == "GNOME screen saver")
+        return callScreenSaverLock(sessionBus_, QStringLiteral("org.gnome.ScreenSaver"),
+                                   QStringLiteral("/org/gnome/ScreenSaver"), this, std::move(answered));
+    if (way == "xdg-screensaver")
+        return run(options_.xdgScreensaver, {QStringLiteral("lock")}, std::move(answered));
+    QTimer::singleShot(0, this, [answered] { answered({LockAnswer::Kind::missing, {}}); });
+}
+
+void LogindScreenLock::lockSession(std::function<void(LockAnswer)> answered) {
+    if (sessionPath_.isEmpty()) {
+        QTimer::singleShot(0, this, [answered] { answered({LockAnswer::Kind::missing, {}}); });
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
+    callAsync(bus_, call, this, [this, answered](const QDBusMessage& reply) {
+        if (!isError(reply)) return answered({LockAnswer::Kind::asked, {}});
+        if (serviceUnreachable(reply)) return answered({LockAnswer::Kind::missing, {}});
+        // A session object that is gone (a new login kept this process running) is looked up again for the
+        // next time.
         sessionPath_.clear();
         lockedHint_.reset();
         if (!searching_) findSession();
+        answered({LockAnswer::Kind::refused, errorText(reply).toStdString()});
     });
 }
 
-void LogindScreenLock::fallback() {
-    const QString& program = options_.fallbackProgram;
-    const QStringList arguments{QStringLiteral("lock-session")};
-    auto done = [this](Failure failure) {
-        if (failure && events_.lockFailed) events_.lockFailed(*failure);
-    };
-    if (options_.launch) return options_.launch(program, arguments, done);
-    run(program, arguments, done);
-}
-
-void LogindScreenLock::run(const QString& program, const QStringList& arguments, std::function<void(Failure)> done) {
-    auto* process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    const std::string name = (program.section(QLatin1Char('/'), -1) + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')))
-                                 .toStdString();
-    auto finish = [process, name, done](Failure failure) {
-        process->disconnect();
-        process->deleteLater();
-        done(failure ? std::optional(name + ": " + *failure) : std::nullopt);
-    };
-    connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) finish(process->errorString().toStdString());
-    });
-    connect(process, &QProcess::finished, this, [process, finish](int code, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && code == 0) return finish(std::nullopt);
-        // Its own words when it has some, on one line, else how it ended.
-        const QString said = QString::fromLocal8Bit(process->readAllStandardError().left(500))
-                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                 .join(QStringLiteral("; "))
-                                 .trimmed();
-        if (!said.isEmpty()) return finish(said.toStdString());
-        finish(status == QProcess::NormalExit ? "exit status " + std::to_string(code) : std::string("crashed"));
-    });
-    process->start(program, arguments);
+void LogindScreenLock::run(const QString& program, const QStringList& arguments,
+                           std::function<void(LockAnswer)> answered) {
+    if (options_.launch) return options_.launch(program, arguments, std::move(answered));
+    runLockProgram(this, program, arguments, std::move(answered));
 }
 
 } // namespace varnel::linux_platform

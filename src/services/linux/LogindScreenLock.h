@@ -20,11 +20,13 @@ struct LogindOptions {
     QString sessionId;
     quint32 pid = 0;
     quint32 uid = 0;
-    // Locks our session by its own means when logind cannot be asked.
-    QString fallbackProgram = QStringLiteral("/usr/bin/loginctl");
-    // Runs a program without waiting for it; `done` later tells whether it failed, and why. When unset, the
-    // program is run as a child process.
-    std::function<void(const QString& program, const QStringList& arguments, std::function<void(Failure)> done)>
+    // The programs that ask for the lock by their own means.
+    QString loginctl = QStringLiteral("/usr/bin/loginctl");
+    QString xdgScreensaver = QStringLiteral("/usr/bin/xdg-screensaver");
+    // Runs a program without waiting for it; `answered` later tells how that went. When unset, the program
+    // is run as a child process (`runLockProgram`).
+    std::function<void(const QString& program, const QStringList& arguments,
+                       std::function<void(LockAnswer)> answered)>
         launch;
 
     static LogindOptions fromEnvironment();
@@ -36,8 +38,8 @@ struct LogindOptions {
 // session bus (ScreenSaverWatch), which lockers that never set LockedHint still announce: whichever
 // reports, until LockedHint has once been seen set in this run; from then on it alone counts, since a
 // screen saver may also be active on a blank screen that is not locked. Sleep and wake come from
-// PrepareForSleep. Each real change is reported once. A lock that logind cannot make is made by loginctl;
-// when that fails as well, the failure is reported.
+// PrepareForSleep. Each real change is reported once. The lock is asked for in five ways: the session's
+// Lock, loginctl, the two screen saver services and xdg-screensaver.
 class LogindScreenLock final : public QObject, public ScreenLock {
 public:
     LogindScreenLock(QDBusConnection systemBus, QDBusConnection sessionBus, LogindOptions options);
@@ -47,7 +49,8 @@ public:
     // or known to be unavailable. Nothing here waits.
     void start(std::function<void()> ready);
 
-    void lockNow() override;
+    std::vector<std::string> lockWays() override;
+    void lockNow(const std::string& way, std::function<void(LockAnswer)> answered) override;
     bool isScreenLocked() override { return locked_; }
     void subscribe(SessionEvents events) override { events_ = std::move(events); }
 
@@ -67,10 +70,11 @@ private:
     void onScreenSaver(bool active);
     void setLocked(bool locked);
     void onPrepareForSleep(const QDBusMessage& signal);
-    void fallback();
-    void run(const QString& program, const QStringList& arguments, std::function<void(Failure)> done);
+    void lockSession(std::function<void(LockAnswer)> answered);
+    void run(const QString& program, const QStringList& arguments, std::function<void(LockAnswer)> answered);
 
     QDBusConnection bus_;
+    QDBusConnection sessionBus_;
     LogindOptions options_;
     QDBusServiceWatcher watcher_;
     DBusSignal sleepSignal_;

@@ -72,6 +72,17 @@ bool autostartOn(std::string_view text) {
     return hidden != true && enabled != false;
 }
 
+// The outermost of `path` and its folders that does not exist yet: what making `path` adds to the disk.
+std::optional<std::filesystem::path> notYetThere(const std::filesystem::path& path) {
+    std::optional<std::filesystem::path> outermost;
+    std::error_code error;
+    for (auto p = path; !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
+        outermost = p;
+        if (p == p.parent_path()) break;
+    }
+    return outermost;
+}
+
 } // namespace
 
 AgentStatus SystemdLoginAgent::agentStatus() {
@@ -85,17 +96,26 @@ AgentStatus SystemdLoginAgent::agentStatus() {
 }
 
 Failure SystemdLoginAgent::registerAgent() {
-    // An installed program ships its unit; one run from a build tree writes an equivalent unit of its own.
+    // An installed program ships its unit; one run from a build tree writes an equivalent unit of its own,
+    // and takes it away again (with any folder made for it) when the manager does not enable it.
+    std::optional<std::filesystem::path> added;
+    Failure failed;
     std::error_code error;
     if (!std::filesystem::exists(installedAgentUnit(setup_.executable), error)) {
-        std::filesystem::create_directories(setup_.userUnits, error);
         const auto file = setup_.userUnits / std::string(agentUnitName);
+        added = notYetThere(file);
+        std::filesystem::create_directories(setup_.userUnits, error);
         if (!replaceFileAtomically(file, agentUnitText(setup_.executable)))
-            return "cannot write " + file.string();
-        if (Failure failed = failureOf(callManager(setup_.bus, "Reload"))) return failed;
+            failed = "cannot write " + file.string();
+        if (!failed) failed = failureOf(callManager(setup_.bus, "Reload"));
     }
-    if (Failure failed = failureOf(callManager(setup_.bus, "EnableUnitFiles", {QStringList{unitName()}, false, true})))
+    if (!failed)
+        failed =
+            failureOf(callManager(setup_.bus, "EnableUnitFiles", {QStringList{unitName()}, false, true}));
+    if (failed) {
+        if (added) std::filesystem::remove_all(*added, error);
         return failed;
+    }
     return failureOf(callManager(setup_.bus, "Reload"));
 }
 
@@ -103,6 +123,11 @@ Failure SystemdLoginAgent::unregisterAgent() {
     if (Failure failed = failureOf(callManager(setup_.bus, "DisableUnitFiles", {QStringList{unitName()}, false})))
         return failed;
     return failureOf(callManager(setup_.bus, "Reload"));
+}
+
+Failure SystemdLoginAgent::stopAgent() {
+    // The manager takes the stop as our own end: Restart= does not bring the program back.
+    return failureOf(callManager(setup_.bus, "StopUnit", {unitName(), QStringLiteral("replace")}));
 }
 
 bool SystemdLoginAgent::legacyItemEnabled() {

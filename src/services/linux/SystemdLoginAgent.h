@@ -23,6 +23,7 @@ public:
     AgentStatus agentStatus() override;
     Failure registerAgent() override;
     Failure unregisterAgent() override;
+    Failure stopAgent() override;
     bool legacyItemEnabled() override;
     Failure unregisterLegacyItem() override;
     // Linux programs carry no signing team.

@@ -169,6 +169,139 @@ TEST(LockingTest, UnlockDisarmsDevicesThatAreStillAway) {
     }
 }
 
+// A desktop that answers each way of asking for the lock as the test says, and locks when it says.
+class ScriptedScreen final : public ScreenLock {
+  public:
+    struct Way {
+        std::string name;
+        LockAnswer answer;
+        bool atOnce = false; // answers before lockNow returns
+    };
+    ScriptedScreen(sim::SimWorld& world, std::vector<Way> ways) : world_(world), ways_(std::move(ways)) {}
+
+    std::vector<std::string> lockWays() override {
+        std::vector<std::string> names;
+        for (const Way& w : ways_)
+            names.push_back(w.name);
+        return names;
+    }
+    void lockNow(const std::string& way, std::function<void(LockAnswer)> answered) override {
+        asked.push_back(way);
+        for (const Way& w : ways_) {
+            if (w.name != way) continue;
+            if (w.atOnce) return answered(w.answer);
+            world_.after(0.2, [answered, answer = w.answer] { answered(answer); });
+        }
+    }
+    bool isScreenLocked() override { return locked_; }
+    void subscribe(SessionEvents events) override { events_ = std::move(events); }
+    void lock() {
+        locked_ = true;
+        events_.locked();
+    }
+    void unlock() {
+        locked_ = false;
+        events_.unlocked();
+    }
+
+    std::vector<std::string> asked;
+
+  private:
+    sim::SimWorld& world_;
+    std::vector<Way> ways_;
+    bool locked_ = false;
+    SessionEvents events_;
+};
+
+// Each way of asking has 5 s to show a locked screen; one that is missing is skipped without a word, one that
+// answers with an error is left at once. A lock seen while any way is being tried is our own.
+TEST(LockingTest, EachWayOfAskingHasFiveSecondsToShowALockedScreen) {
+    using Kind = LockAnswer::Kind;
+    const std::vector<ScriptedScreen::Way> ways = {{"gone", {Kind::missing, {}}, true},
+                                                   {"refuses", {Kind::refused, "not allowed"}},
+                                                   {"takes", {Kind::asked, {}}},
+                                                   {"takes too", {Kind::asked, {}}, true},
+                                                   {"takes last", {Kind::asked, {}}}};
+    struct Case {
+        const char* what;
+        std::optional<double> lockedAfter; // the desktop locks this long after our request
+        std::vector<std::string> messages;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"never locked",
+         std::nullopt,
+         {"LOCK: test", "Lock not confirmed (refuses: not allowed)", "Lock not confirmed in 5 s (takes)",
+          "Lock not confirmed in 5 s (takes too)", "Lock not confirmed in 5 s (takes last)",
+          "Lock failed: not confirmed by any way"},
+         {"gone", "refuses", "takes", "takes too", "takes last"}},
+        {"locked by the last way, 12 s on",
+         12.0,
+         {"LOCK: test", "Lock not confirmed (refuses: not allowed)", "Lock not confirmed in 5 s (takes)",
+          "Lock not confirmed in 5 s (takes too)", "Screen locked"},
+         {"gone", "refuses", "takes", "takes too", "takes last"}},
+        {"locked by the third way",
+         3.0,
+         {"LOCK: test", "Lock not confirmed (refuses: not allowed)", "Screen locked"},
+         {"gone", "refuses", "takes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(Config{.lockCount = 2});
+        ScriptedScreen screen(rig.sim.world, ways);
+        rig.start(screen);
+        rig.run(10);
+        rig.fresh();
+        rig.core->lockMac("test");
+        EXPECT_TRUE(rig.core->confirmingLock());
+        EXPECT_EQ(rig.core->settings().lockCount, 3);
+        if (c.lockedAfter) {
+            rig.run(*c.lockedAfter);
+            screen.lock();
+        }
+        rig.run(25);
+        auto messages = rig.fresh();
+        std::erase_if(messages, [](const std::string& m) { return m.starts_with("RSSI "); });
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(screen.asked, c.asked);
+        EXPECT_FALSE(rig.core->confirmingLock());
+        EXPECT_EQ(rig.core->screenLocked(), c.lockedAfter.has_value());
+        EXPECT_EQ(rig.core->settings().lockCount, c.lockedAfter ? 3 : 2);
+        if (!c.lockedAfter) {
+            EXPECT_EQ(rig.core->nextLockAllowed(), rig.at(10 + 0.2 + 3 * 5 + 10));
+            EXPECT_FALSE(rig.core->lockedByUsAt().has_value());
+            continue;
+        }
+        // Confirmed late, still ours: the bubble follows the unlock.
+        screen.unlock();
+        rig.run(1);
+        EXPECT_EQ(rig.count("> welcome back"), 1);
+    }
+}
+
+// One notification per away episode: a retry that fails again says nothing more, nor one that fails after
+// the device came back; once the device has been near, the next failure is a new episode.
+TEST(LockingTest, TheUserIsToldOncePerAwayEpisode) {
+    Rig rig(phoneAt(10));
+    rig.start();
+    rig.run(0.5);
+    rig.hold({-60}, 8);
+    rig.sim.screen.leaveUnconfirmed(true);
+    const std::string lock = "LOCK: Work iPhone away 10 s (location Office)";
+    const std::string notice = "> notify critical \"Your screen is not locked\" \"Work iPhone went away, but "
+                               "Varnel could not lock the screen. Lock it by hand.\"";
+    rig.hold({-90}, 100); // far from 9 s: requests at 19, 54 and 89 s
+    EXPECT_EQ(rig.count(lock), 3);
+    EXPECT_TRUE(rig.sawAt(54, lock)) << "10 s after the chain that began at 19 s ended";
+    EXPECT_EQ(rig.count("Lock failed: not confirmed by any way"), 2);
+    EXPECT_EQ(rig.count(notice), 1);
+    rig.hold({-60}, 10); // the third chain runs out at 114 s, the phone near again
+    EXPECT_EQ(rig.count("Lock failed: not confirmed by any way"), 3);
+    EXPECT_EQ(rig.count(notice), 1);
+    rig.hold({-90}, 50);
+    EXPECT_EQ(rig.count(notice), 2);
+}
+
 TEST(LockingTest, SleepFreezesJudgementAndWakeStartsAfresh) {
     Rig rig(Config{.devices = {{"Work iPhone"}, {"Desk iPad"}, {"AirTag", false, "", "tag"}}, .delay = 1});
     rig.start();

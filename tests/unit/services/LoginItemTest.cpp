@@ -30,6 +30,10 @@ class FakeAgent final : public LoginAgent {
         calls.push_back("unregister legacy");
         return failure;
     }
+    Failure stopAgent() override {
+        calls.push_back("stop");
+        return failure;
+    }
     std::optional<std::string> signingTeam() override { return team; }
 
     AgentStatus status = AgentStatus::notRegistered;

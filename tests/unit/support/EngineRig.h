@@ -68,6 +68,13 @@ class Rig {
     }
 
     void start() { core = std::make_unique<Core>(sim.platform()); }
+    // With a screen lock of the test's own in place of the simulated one.
+    void start(ScreenLock& screen) {
+        Platform p = sim.platform();
+        core = std::make_unique<Core>(Platform{p.clock, p.queue, p.preferences, screen, p.power, p.prompt,
+                                               p.ui, p.notifier, p.locale, p.log, p.login, p.processes,
+                                               p.makeCentral, p.newId, p.arguments});
+    }
     void run(double seconds) { sim.world.runFor(seconds); }
     Instant now() const { return sim.world.now(); }
     Instant at(double seconds) const { return Instant{start_ + seconds}; }

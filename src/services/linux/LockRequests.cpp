@@ -1,0 +1,68 @@
+#include "services/linux/LockRequests.h"
+
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include "services/linux/DBusCall.h"
+
+namespace varnel::linux_platform {
+namespace {
+
+LockAnswer refused(const QString& why) { return {LockAnswer::Kind::refused, why.toStdString()}; }
+
+// The service has no such object, interface or method: this way is not there, as if the service were not.
+bool lacksMethod(const QDBusMessage& reply) {
+    static const QStringList names = {
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+    };
+    return names.contains(reply.errorName());
+}
+
+} // namespace
+
+void runLockProgram(QObject* context, const QString& program, const QStringList& arguments,
+                    std::function<void(LockAnswer)> answered) {
+    if (!QFileInfo(program).isExecutable()) {
+        QTimer::singleShot(0, context, [answered] { answered({LockAnswer::Kind::missing, {}}); });
+        return;
+    }
+    auto* process = new QProcess(context);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto finish = [process, answered](LockAnswer answer) {
+        process->disconnect();
+        process->deleteLater();
+        answered(std::move(answer));
+    };
+    QObject::connect(process, &QProcess::errorOccurred, context, [process, finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(refused(process->errorString()));
+    });
+    QObject::connect(process, &QProcess::finished, context, [process, finish](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 0) return finish({LockAnswer::Kind::asked, {}});
+        // Its own words when it has some, on one line, else how it ended.
+        const QString said = QString::fromLocal8Bit(process->readAllStandardError().left(500))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                 .join(QStringLiteral("; "))
+                                 .trimmed();
+        if (!said.isEmpty()) return finish(refused(said));
+        finish(refused(status == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(code)
+                                                      : QStringLiteral("crashed")));
+    });
+    process->start(program, arguments);
+}
+
+void callScreenSaverLock(const QDBusConnection& bus, const QString& service, const QString& path, QObject* context,
+                         std::function<void(LockAnswer)> answered) {
+    const QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Lock"));
+    callAsync(bus, call, context, [answered](const QDBusMessage& reply) {
+        if (!isError(reply)) return answered({LockAnswer::Kind::asked, {}});
+        if (serviceUnreachable(reply) || lacksMethod(reply)) return answered({LockAnswer::Kind::missing, {}});
+        answered(refused(errorText(reply)));
+    });
+}
+
+} // namespace varnel::linux_platform
