@@ -239,13 +239,19 @@ TEST(SettingsWindowTest, ControlsWorkByClickAndARefusedSwitchSnapsBack) {
     w.click("openAtLoginSwitch");
     EXPECT_TRUE(s.login().agentRegistered);
     EXPECT_TRUE(checked(w.find("openAtLoginSwitch")));
+    EXPECT_FALSE(w.find("openAtLoginProblem")->isVisible());
     s.login().failure = "Access denied";
     w.click("openAtLoginSwitch");
     EXPECT_TRUE(s.login().agentRegistered);
     EXPECT_TRUE(checked(w.find("openAtLoginSwitch"))) << "the refused change is not drawn";
+    // Why, under the switch, until the next change.
+    ASSERT_TRUE(w.shown("openAtLoginProblem"));
+    EXPECT_EQ(w.find("openAtLoginProblem")->property("text").toString(), QStringLiteral("Not changed: Access denied"));
+    EXPECT_TRUE(w.inside("openAtLoginProblem"));
     s.login().failure.reset();
     w.click("openAtLoginSwitch");
     EXPECT_FALSE(checked(w.find("openAtLoginSwitch")));
+    EXPECT_FALSE(w.find("openAtLoginProblem")->isVisible());
 
     w.click("lockOnBluetoothOffSwitch");
     EXPECT_FALSE(s.core().settings().lockOnBluetoothOff());
@@ -314,6 +320,17 @@ TEST(SettingsWindowTest, DrawsEachAppearanceWholeInItsOwnColours) {
         if (!folder.isEmpty())
             w.view().grabWindow().save(
                 QDir(folder).filePath(QStringLiteral("settings-%1-interval.png").arg(appearance)));
+
+        // A refused change says why under the switch, on one line inside the window.
+        w.click("choice_3"); // the interval in force: the list closes
+        s.login().failure = "Process org.freedesktop.systemd1 exited with status 1, and more words than fit here";
+        w.click("openAtLoginSwitch");
+        EXPECT_TRUE(waitUntil([&] { return w.inside("openAtLoginProblem"); })) << "the window grows to fit it";
+        EXPECT_TRUE(w.find("openAtLoginProblem")->property("truncated").toBool());
+        EXPECT_TRUE(w.inside("updatesText"));
+        if (!folder.isEmpty())
+            w.view().grabWindow().save(
+                QDir(folder).filePath(QStringLiteral("settings-%1-refused.png").arg(appearance)));
     }
     Theme::shared().setPalette(light);
 }

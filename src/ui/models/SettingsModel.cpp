@@ -61,6 +61,11 @@ int SettingsModel::intervalIndex() const {
                offered.begin());
 }
 
+QString SettingsModel::openAtLoginProblem() const {
+    const auto& failure = core().openAtLoginFailure();
+    return failure ? QStringLiteral("Not changed: ") + QString::fromStdString(*failure) : QString();
+}
+
 void SettingsModel::setOpenAtLogin(bool on) {
     core().setOpenAtLogin(on);
 }

@@ -26,6 +26,7 @@ class SettingsModel : public QObject {
 
     Q_PROPERTY(QString openAtLoginLabel READ openAtLoginLabel CONSTANT)
     Q_PROPERTY(bool openAtLogin READ openAtLogin NOTIFY changed)
+    Q_PROPERTY(QString openAtLoginProblem READ openAtLoginProblem NOTIFY changed)
 
     Q_PROPERTY(QString lowPowerModeLabel READ lowPowerModeLabel CONSTANT)
     Q_PROPERTY(QStringList lowPowerModes READ lowPowerModes CONSTANT)
@@ -52,6 +53,8 @@ class SettingsModel : public QObject {
 
     QString openAtLoginLabel() const { return QStringLiteral("Start at login"); }
     bool openAtLogin() const { return core().openAtLogin(); }
+    // Why the last change of the switch did not take, for the line under it; empty when it did.
+    QString openAtLoginProblem() const;
 
     QString lowPowerModeLabel() const { return QStringLiteral("Low power mode"); }
     // One per mode, in the modes' order.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Varnel
 
@@ -32,6 +33,27 @@ Rectangle {
                     on: root.model.openAtLogin
                     onRequested: wanted => root.model.setOpenAtLogin(wanted)
                 }
+            }
+            // Why the last change did not take, until the next change.
+            Text {
+                objectName: "openAtLoginProblem"
+                visible: text !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 10
+                text: root.model.openAtLoginProblem
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 11
+                color: Theme.secondary
+                // The whole reason, when it does not fit.
+                HoverHandler {
+                    id: problemHover
+                }
+                ToolTip.visible: problemHover.hovered && truncated
+                ToolTip.text: text
+                ToolTip.delay: 600
             }
         }
 
