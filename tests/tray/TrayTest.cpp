@@ -90,6 +90,13 @@ class Program {
         return ended_;
     }
 
+    // Waits for the first copy to end by itself; whether it did, cleanly.
+    bool endsByItself() {
+        ended_ = first_->waitForFinished(limitMs) && first_->exitStatus() == QProcess::NormalExit &&
+                 first_->exitCode() == 0;
+        return ended_;
+    }
+
     std::string log() const {
         std::ifstream in(home_.path() / "state" / "varnel" / "Varnel.log");
         return {std::istreambuf_iterator<char>(in), {}};
@@ -181,7 +188,12 @@ TEST(TrayTest, ClicksOnTheIconOpenThePanelAndSwitchProtection) {
         << "the running copy did not open its panel";
     EXPECT_EQ(panel->titleBarHeight, 0);
 
-    EXPECT_TRUE(varnel.stop()) << "the program did not end cleanly";
+    // The menu's last item quits: the program ends by itself, cleanly.
+    desktop.click(centre, 3);
+    ASSERT_TRUE(waitFor([&] { return desktop.menuShown(); }, limitMs)) << "no menu";
+    desktop.keys({QStringLiteral("Up"), QStringLiteral("Return")});
+    EXPECT_TRUE(varnel.endsByItself()) << varnel.log();
+    EXPECT_EQ(varnel.count("Varnel quit"), 1);
 }
 
 TEST(TrayTest, TheIconFollowsAPhoneThatIsHeardAndWalksAway) {

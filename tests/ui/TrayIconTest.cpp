@@ -137,6 +137,9 @@ TEST_F(TrayIconOverEngine, ControlClickAndTheMenusFirstItemSwitchProtectionWitho
     ASSERT_EQ(item(0)->text(), QStringLiteral("Turn Protection Off"));
     EXPECT_EQ(item(1)->text(), QStringLiteral("Open Panel"));
     EXPECT_EQ(item(2)->text(), QStringLiteral("Settings\u2026"));
+    EXPECT_TRUE(item(3)->isSeparator());
+    EXPECT_EQ(item(4)->text(), QStringLiteral("Quit Varnel"));
+    EXPECT_EQ(tray->menu().actions().size(), 5);
 
     tray->click(true);
     settleEvents();
@@ -156,6 +159,10 @@ TEST_F(TrayIconOverEngine, ControlClickAndTheMenusFirstItemSwitchProtectionWitho
 
     item(2)->trigger();
     EXPECT_EQ(settingsOpened, 1);
+
+    item(4)->trigger();
+    EXPECT_TRUE(rig.saw("Varnel quit"));
+    EXPECT_TRUE(rig.saw("> quit"));
 }
 
 TEST_F(TrayIconOverEngine, AClickOpensThePanelAndTheNextClosesIt) {
