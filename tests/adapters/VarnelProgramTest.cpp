@@ -6,8 +6,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -123,6 +126,116 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(varnel.exitCode(), 0);
+}
+
+// The program walked away from on a desktop whose logind takes the lock and never sets LockedHint, with a
+// screen saver on the session bus that locks when asked or not, and a notification service.
+class UnconfirmedLock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.ok()) << "no private dbus-daemon";
+        ASSERT_TRUE(phone.ok());
+        ASSERT_TRUE(bus.start(login1, QStringLiteral("logind")));
+        ASSERT_EQ(bus.mock(login1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("AddSession"),
+                           {QStringLiteral("c1"), QStringLiteral("seat0"), quint32(1000), QStringLiteral("user"), true})
+                      .type(),
+                  QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(bus.start(notifications, QStringLiteral("notification_daemon")));
+        ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 5));
+    }
+    // The desktop's screen saver: announces ActiveChanged when its state changes, and on Lock becomes
+    // active when `locks`.
+    void startScreenSaver(bool locks) {
+        ASSERT_TRUE(bus.startObject(saver, saverPath, saver));
+        const QString set =
+            QStringLiteral("self.active = args[0]; self.EmitSignal('%1', 'ActiveChanged', 'b', [args[0]])").arg(saver);
+        const QString lock = locks ? QStringLiteral("self.active = True; self.EmitSignal('%1', 'ActiveChanged', 'b', [True])").arg(saver)
+                                   : QString();
+        for (const auto& [method, in, out, code] :
+             {std::tuple{QStringLiteral("GetActive"), QString(), QStringLiteral("b"), QStringLiteral("ret = self.active")},
+              std::tuple{QStringLiteral("SetActive"), QStringLiteral("b"), QString(), set},
+              std::tuple{QStringLiteral("Lock"), QString(), QString(), lock}})
+            ASSERT_EQ(bus.mock(saver, saverPath, QStringLiteral("AddMethod"), {saver, method, in, out, code}).type(),
+                      QDBusMessage::ReplyMessage);
+        bus.call(saver, saverPath, saver, QStringLiteral("SetActive"), {false});
+    }
+    // Runs the program while the phone walks away, until the log holds `line` or `ms` have passed; the log.
+    std::vector<std::string> walkAwayUntil(const std::string& line, int ms) {
+        const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
+        QProcess varnel;
+        QProcessEnvironment environment = withoutServices(home);
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
+        varnel.setProcessEnvironment(environment);
+        varnel.setProcessChannelMode(QProcess::ForwardedChannels);
+        varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
+        EXPECT_TRUE(varnel.waitForStarted(10000));
+        QElapsedTimer sinceConnected;
+        QTimer advertiser;
+        QObject::connect(&advertiser, &QTimer::timeout, [&] {
+            const auto log = lines(logFile);
+            if (!contains(log, "Scanning on")) return;
+            if (!sinceConnected.isValid() && contains(log, "Connected Work iPhone")) sinceConnected.start();
+            phone.advertise(sinceConnected.isValid() && sinceConnected.elapsed() > 6000 ? -95 : -55);
+        });
+        advertiser.start(500);
+        waitFor([&] { return contains(lines(logFile), line); }, ms);
+        advertiser.stop();
+        varnel.terminate();
+        EXPECT_TRUE(varnel.waitForFinished(20000));
+        return lines(logFile);
+    }
+    // The notifications titled "Your screen is not locked" (without a tray the program also says how to
+    // reach it).
+    std::vector<QVariantList> notLocked() {
+        std::vector<QVariantList> found;
+        for (const QVariantList& args :
+             bus.calls(notifications, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("Notify"))
+                 .value_or(std::vector<QVariantList>{}))
+            if (args.size() == 8 && args[3].toString() == QStringLiteral("Your screen is not locked"))
+                found.push_back(args);
+        return found;
+    }
+    static std::string all(const std::vector<std::string>& log) {
+        std::string text;
+        for (const auto& l : log)
+            text += l + "\n";
+        return text;
+    }
+
+    const QString saver = QStringLiteral("org.freedesktop.ScreenSaver");
+    const QString saverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    MockBus bus;
+    DeskPhone phone{bus};
+    TempDir home;
+};
+
+TEST_F(UnconfirmedLock, TheScreenSaverLocksWhenLogindDoesNot) {
+    startScreenSaver(true);
+    const auto log = walkAwayUntil("Screen locked", 90000);
+    ASSERT_TRUE(contains(log, "Screen locked")) << all(log);
+    EXPECT_TRUE(contains(log, "Lock not confirmed in 5 s (logind)")) << all(log);
+    EXPECT_EQ(bus.callCount(saver, saverPath, QStringLiteral("Lock")), 1);
+    EXPECT_FALSE(contains(log, "Lock failed")) << all(log);
+    EXPECT_TRUE(notLocked().empty());
+}
+
+TEST_F(UnconfirmedLock, WhenNothingLocksTheUserIsTold) {
+    startScreenSaver(false);
+    const auto log = walkAwayUntil("Lock failed: not confirmed by any way", 120000);
+    ASSERT_TRUE(contains(log, "Lock failed: not confirmed by any way")) << all(log);
+    EXPECT_TRUE(contains(log, "Lock not confirmed in 5 s (logind)")) << all(log);
+    EXPECT_TRUE(contains(log, "Lock not confirmed in 5 s (screen saver)")) << all(log);
+    EXPECT_FALSE(contains(log, "Screen locked")) << all(log);
+    const auto sent = notLocked();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantList& notify = sent.front();
+    EXPECT_EQ(notify[0].toString(), QStringLiteral("Varnel"));
+    EXPECT_TRUE(notify[4].toString().contains(QStringLiteral("Work iPhone"))) << notify[4].toString().toStdString();
+    const QVariantMap hints = qdbus_cast<QVariantMap>(notify[6]);
+    EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 2) << "critical";
 }
 
 TEST(VarnelProgramTest, CommandLine) {

@@ -166,11 +166,12 @@ QDBusMessage MockBus::mock(const QString& service, const QString& path, const QS
     return call(service, path, interface, method, args);
 }
 
-int MockBus::callCount(const QString& service, const QString& path, const QString& method) {
+std::optional<std::vector<QVariantList>> MockBus::calls(const QString& service, const QString& path,
+                                                        const QString& method) {
     QDBusMessage reply = mock(service, path, QStringLiteral("GetMethodCalls"), {method});
-    if (reply.type() != QDBusMessage::ReplyMessage) return -1;
+    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     const auto arg = reply.arguments().at(0).value<QDBusArgument>();
-    int count = 0;
+    std::vector<QVariantList> made;
     arg.beginArray();
     while (!arg.atEnd()) {
         arg.beginStructure();
@@ -178,10 +179,15 @@ int MockBus::callCount(const QString& service, const QString& path, const QStrin
         QVariantList args;
         arg >> stamp >> args;
         arg.endStructure();
-        ++count;
+        made.push_back(args);
     }
     arg.endArray();
-    return count;
+    return made;
+}
+
+int MockBus::callCount(const QString& service, const QString& path, const QString& method) {
+    const auto made = calls(service, path, method);
+    return made ? int(made->size()) : -1;
 }
 
 QDBusMessage MockBus::setProperty(const QString& service, const QString& path, const QString& interface,

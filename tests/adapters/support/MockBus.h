@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -47,6 +49,10 @@ public:
     // A call on a mock object's control interface (org.freedesktop.DBus.Mock or the template's own).
     QDBusMessage mock(const QString& service, const QString& path, const QString& method,
                       const QVariantList& args = {}, const QString& interface = QStringLiteral("org.freedesktop.DBus.Mock"));
+    // The arguments of each call of `method` on the mock object at `path`, in order; nothing when the mock
+    // cannot be asked.
+    std::optional<std::vector<QVariantList>> calls(const QString& service, const QString& path,
+                                                   const QString& method);
     // How many times the mock object at `path` was called with `method`.
     int callCount(const QString& service, const QString& path, const QString& method);
     // Sets a property through org.freedesktop.DBus.Properties.Set, which the mock announces.
