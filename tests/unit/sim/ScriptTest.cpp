@@ -89,6 +89,12 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
          "varnel-sim: line 2: bad gap '1e300'\n"},
         {"unlock-after 1e300\n", "varnel-sim: line 1: bad duration '1e300'\n"},
         {"start\nlearn apply suggested\n", "varnel-sim: line 2: no suggestion to apply\n"},
+        {"lock-unconfirmed on\n", "varnel-sim: line 1: expected off, got 'on'\n"},
+        {std::string("peripheral ") + phone + "\nreads " + phone + " fail slowly\n",
+         "varnel-sim: line 2: expected a quoted reason, got 'slowly'\n"},
+        {std::string("peripheral ") + phone + "\nreads " + phone + " never \"x\"\n",
+         "varnel-sim: line 2: expected fail or ok, got 'never'\n"},
+        {"quit\n", "varnel-sim: line 1: 'quit' needs start first\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
