@@ -91,6 +91,45 @@ TEST_F(SystemdLoginAgentTest, WithoutAManagerNothingIsRegistered) {
     EXPECT_NE(a.registerAgent(), std::nullopt);
 }
 
+// A program from a build tree writes its unit to enable it; when the manager is not there or refuses, the
+// unit and any folder made for it go again, and what was there before stays.
+TEST_F(SystemdLoginAgentTest, AFailedEnableLeavesNoUnitBehind) {
+    const auto unit = userUnits() / "tolvane.varnel.agent.service";
+    for (bool managerThere : {false, true}) {
+        for (bool folderThere : {false, true}) {
+            SCOPED_TRACE(std::string(managerThere ? "refused" : "no manager") + (folderThere ? ", folder there" : ""));
+            std::filesystem::remove_all(home.path() / "config");
+            if (folderThere) {
+                std::filesystem::create_directories(userUnits());
+                writeFile(userUnits() / "other.service", "[Service]\n");
+            }
+            if (managerThere) ASSERT_TRUE(startManager("", "Access denied by policy"));
+            SystemdLoginAgent& a = agent(false);
+            const auto before = home.tree();
+            const Failure failed = a.registerAgent();
+            ASSERT_NE(failed, std::nullopt);
+            if (managerThere) EXPECT_EQ(failed, "Access denied by policy");
+            EXPECT_FALSE(std::filesystem::exists(unit));
+            EXPECT_EQ(home.tree(), before);
+            if (managerThere) ASSERT_TRUE(bus.stop(manager));
+        }
+    }
+}
+
+TEST_F(SystemdLoginAgentTest, StoppingTheAgentStopsItsUnit) {
+    ASSERT_TRUE(startManager("enabled"));
+    ASSERT_EQ(bus.mock(manager, QStringLiteral("/org/freedesktop/systemd1"), QStringLiteral("AddMockUnit"),
+                       {QStringLiteral("tolvane.varnel.agent.service")})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    SystemdLoginAgent& a = agent(true);
+    EXPECT_EQ(a.stopAgent(), std::nullopt);
+    const auto calls = bus.calls(manager, QStringLiteral("/org/freedesktop/systemd1"), QStringLiteral("StopUnit"));
+    ASSERT_TRUE(calls && calls->size() == 1u);
+    EXPECT_EQ(calls->front(), (QVariantList{QStringLiteral("tolvane.varnel.agent.service"), QStringLiteral("replace")}));
+    EXPECT_EQ(a.agentStatus(), AgentStatus::enabled) << "start at login stays on";
+}
+
 TEST_F(SystemdLoginAgentTest, OlderAutostartEntry) {
     SystemdLoginAgent& a = agent(false);
     EXPECT_FALSE(a.legacyItemEnabled());
