@@ -378,13 +378,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::optional<LockAttempt> lockAttempt_;
     std::uint64_t lockSerial_ = 0;
     std::optional<Instant> nextLockAllowed_;
-    // Locks that could not be made since the user was last told: the devices they were for, and whether
-    // one was for Bluetooth going off. The user is told once per episode.
-    struct NotLocked {
-        std::vector<Uuid> devices;
-        bool bluetooth = false;
-    };
-    std::optional<NotLocked> notLocked_;
+    // The causes of the locks that could not be made since the user was told (a device, or none for
+    // Bluetooth going off): the user is told once per episode, which ends when every cause is over.
+    std::optional<std::vector<std::optional<Uuid>>> notLocked_;
     std::optional<std::string> openAtLoginFailure_;
     bool migratedFromPellow_ = false;
     // The stored document could not be read: run on defaults without saving over it.

@@ -68,13 +68,8 @@ void Core::lockNotConfirmed() {
     // A cause that is over by now (the device is back) needs no word.
     if (!stillAway(away)) return;
     const bool told = notLocked_.has_value();
-    NotLocked& episode = notLocked_ ? *notLocked_ : notLocked_.emplace();
-    if (away) {
-        if (std::find(episode.devices.begin(), episode.devices.end(), *away) == episode.devices.end())
-            episode.devices.push_back(*away);
-    } else {
-        episode.bluetooth = true;
-    }
+    auto& causes = notLocked_ ? *notLocked_ : notLocked_.emplace();
+    if (std::find(causes.begin(), causes.end(), away) == causes.end()) causes.push_back(away);
     if (told) return;
     const TrackedDevice* device = away ? watchedDevice(*away) : nullptr;
     const std::string what = device ? device->label() + " went away" : std::string("Bluetooth turned off");
@@ -91,11 +86,9 @@ bool Core::stillAway(const std::optional<Uuid>& away) const {
 }
 
 void Core::endNotLockedEpisodeIfOver() {
-    if (!notLocked_) return;
-    if (notLocked_->bluetooth && stillAway(std::nullopt)) return;
-    for (const Uuid& id : notLocked_->devices)
-        if (stillAway(id)) return;
-    notLocked_.reset();
+    if (notLocked_ && std::none_of(notLocked_->begin(), notLocked_->end(),
+                                   [this](const std::optional<Uuid>& cause) { return stillAway(cause); }))
+        notLocked_.reset();
 }
 
 void Core::didLock() {
