@@ -71,6 +71,25 @@ void startQuietly(QProcess& varnel, const TempDir& home, const QStringList& argu
     varnel.start(QStringLiteral(VARNEL_PROGRAM), arguments);
 }
 
+// The phone advertises twice a second while the program scans: near until it has been connected for a
+// while, then far.
+class WalkingAway {
+  public:
+    WalkingAway(DeskPhone& phone, std::filesystem::path logFile) {
+        QObject::connect(&advertiser_, &QTimer::timeout, [this, &phone, logFile] {
+            const auto log = lines(logFile);
+            if (!contains(log, "Scanning on")) return;
+            if (!sinceConnected_.isValid() && contains(log, "Connected Work iPhone")) sinceConnected_.start();
+            phone.advertise(sinceConnected_.isValid() && sinceConnected_.elapsed() > 6000 ? -95 : -55);
+        });
+        advertiser_.start(500);
+    }
+
+  private:
+    QElapsedTimer sinceConnected_;
+    QTimer advertiser_;
+};
+
 TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     MockBus bus;
     ASSERT_TRUE(bus.ok()) << "no private dbus-daemon";
@@ -91,17 +110,7 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
     ASSERT_TRUE(varnel.waitForStarted(10000));
 
-    // The phone advertises twice a second: near until it has been connected for a while, then far.
-    QElapsedTimer sinceConnected;
-    QTimer advertiser;
-    QObject::connect(&advertiser, &QTimer::timeout, [&] {
-        const auto log = lines(logFile);
-        if (!contains(log, "Scanning on")) return;
-        if (!sinceConnected.isValid() && contains(log, "Connected Work iPhone")) sinceConnected.start();
-        const short rssi = sinceConnected.isValid() && sinceConnected.elapsed() > 6000 ? -95 : -55;
-        phone.advertise(rssi);
-    });
-    advertiser.start(500);
+    auto walking = std::make_unique<WalkingAway>(phone, logFile);
 
     std::vector<std::string> atLock;
     const bool locked = waitFor(
@@ -110,7 +119,7 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
             return !atLock.empty() && bus.callCount(login1, sessionPath, QStringLiteral("Lock")) >= 1;
         },
         90000);
-    advertiser.stop();
+    walking.reset();
     varnel.terminate();
     const bool ended = varnel.waitForFinished(20000);
 
@@ -171,17 +180,10 @@ class UnconfirmedLock : public ::testing::Test {
         varnel.setProcessChannelMode(QProcess::ForwardedChannels);
         varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
         EXPECT_TRUE(varnel.waitForStarted(10000));
-        QElapsedTimer sinceConnected;
-        QTimer advertiser;
-        QObject::connect(&advertiser, &QTimer::timeout, [&] {
-            const auto log = lines(logFile);
-            if (!contains(log, "Scanning on")) return;
-            if (!sinceConnected.isValid() && contains(log, "Connected Work iPhone")) sinceConnected.start();
-            phone.advertise(sinceConnected.isValid() && sinceConnected.elapsed() > 6000 ? -95 : -55);
-        });
-        advertiser.start(500);
-        waitFor([&] { return contains(lines(logFile), line); }, ms);
-        advertiser.stop();
+        {
+            WalkingAway walking(phone, logFile);
+            waitFor([&] { return contains(lines(logFile), line); }, ms);
+        }
         varnel.terminate();
         EXPECT_TRUE(varnel.waitForFinished(20000));
         return lines(logFile);
