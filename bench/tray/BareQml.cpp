@@ -1,8 +1,9 @@
 // The baseline the tray benchmark holds Varnel's open panel against: one Qt Quick window with the modules
 // the panel uses (Controls, Layouts, Shapes), in a Qt Widgets application as Varnel is one (its status icon
-// and text prompt are widgets).
+// and text prompt are widgets), drawn in software as Varnel draws its windows.
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 
 namespace {
 
@@ -31,6 +32,7 @@ ApplicationWindow {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQmlApplicationEngine engine;
     engine.loadData(window);
     return engine.rootObjects().isEmpty() ? 1 : app.exec();

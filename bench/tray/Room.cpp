@@ -71,7 +71,6 @@ QProcessEnvironment Room::environment() const {
     environment.insert(QStringLiteral("XDG_STATE_HOME"),
                        QString::fromStdString((home_.path() / "state").string()));
     environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     return environment;
 }
 

@@ -1,4 +1,7 @@
 // The entry point of the Qt Quick views' library.
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
 #include "ui/EngineBridge.h"
 #include "ui/LearnWindow.h"
 #include "ui/PanelWindow.h"
@@ -11,6 +14,14 @@
 
 namespace varnel::ui {
 namespace {
+
+// A few small windows need no graphics card: with OpenGL the open panel costs some 100 MB more, in
+// drivers and their buffers. A renderer the user chose is left alone, since the one set here would win
+// over theirs. Called before the first window exists, as Qt Quick asks.
+void drawInSoftwareUnlessChosen() {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 class QuickViewsImpl final : public QuickViews {
   public:
@@ -53,5 +64,6 @@ class QuickViewsImpl final : public QuickViews {
 
 extern "C" Q_DECL_EXPORT varnel::ui::QuickViews*
 varnel_make_quick_views(varnel::ui::EngineBridge& bridge, const varnel::ui::PanelHooks& hooks) {
+    varnel::ui::drawInSoftwareUnlessChosen();
     return new varnel::ui::QuickViewsImpl(bridge, hooks);
 }

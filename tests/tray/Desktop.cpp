@@ -120,8 +120,9 @@ QProcessEnvironment Desktop::environment() const {
                        QString::fromStdString((home_.path() / "run").string()));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                        QString::fromStdString((home_.path() / "config").string()));
-    // Nothing of the machine's own desktop.
-    for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "SESSION_MANAGER"})
+    // Nothing of the machine's own desktop, nor a renderer chosen in the shell that runs this.
+    for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "SESSION_MANAGER",
+                             "QT_QUICK_BACKEND", "QSG_RHI_BACKEND"})
         environment.remove(QString::fromLatin1(name));
     // GTK's accessibility bridge would start a bus of its own.
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));

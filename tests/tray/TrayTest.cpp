@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ std::optional<QRect> inPanel(const QImage& shot, const std::function<bool(QColor
 // (none: a bus that is not there).
 class Program {
   public:
-    Program(Desktop& desktop, const TempDir& home, const QString& systemBus = {}) : home_(home) {
+    Program(Desktop& desktop, const TempDir& home, const QString& systemBus = {},
+            const std::map<QString, QString>& variables = {})
+        : home_(home) {
         environment_ = desktop.environment();
         environment_.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                             systemBus.isEmpty()
@@ -62,8 +65,9 @@ class Program {
         environment_.insert(QStringLiteral("XDG_STATE_HOME"),
                             QString::fromStdString((home.path() / "state").string()));
         environment_.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
-        environment_.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         environment_.remove(QStringLiteral("XPC_SERVICE_NAME"));
+        for (const auto& [name, value] : variables)
+            environment_.insert(name, value);
         first_ = start();
     }
     ~Program() { stop(); }
@@ -96,6 +100,7 @@ class Program {
                  first_->exitCode() == 0;
         return ended_;
     }
+    qint64 pid() const { return first_->processId(); }
 
     std::string log() const {
         std::ifstream in(home_.path() / "state" / "varnel" / "Varnel.log");
@@ -194,6 +199,50 @@ TEST(TrayTest, ClicksOnTheIconOpenThePanelAndSwitchProtection) {
     desktop.keys({QStringLiteral("Up"), QStringLiteral("Return")});
     EXPECT_TRUE(varnel.endsByItself()) << varnel.log();
     EXPECT_EQ(varnel.count("Varnel quit"), 1);
+}
+
+// A graphics driver mapped into the process (OpenGL through Mesa): the first such line of its maps, or
+// nothing.
+std::string graphicsDriver(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(in, line);)
+        for (const char* driver : {"_dri.so", "libGLX_mesa", "libEGL_mesa"})
+            if (line.find(driver) != std::string::npos) return line;
+    return {};
+}
+
+// The windows are drawn in software, which loads no graphics driver, unless the user chose a renderer.
+TEST(TrayTest, ThePanelIsDrawnInSoftwareUnlessTheUserChoseARenderer) {
+    Desktop desktop(true);
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    const struct {
+        std::map<QString, QString> choice;
+        bool driver; // OpenGL, as Qt Quick picks on this desktop when left to itself
+    } cases[] = {
+        {{}, false},
+        {{{QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi")}}, true},
+        {{{QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl")}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice.empty() ? std::string("no choice") : c.choice.begin()->first.toStdString());
+        TempDir home;
+        Program varnel(desktop, home, {}, c.choice);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return desktop.session()
+                           .call(QStringLiteral("tolvane.varnel"), QStringLiteral("/tolvane/varnel"),
+                                 QStringLiteral("tolvane.varnel.App"), QStringLiteral("OpenPanel"))
+                           .type() == QDBusMessage::ReplyMessage;
+            },
+            limitMs))
+            << varnel.log();
+        ASSERT_TRUE(waitFor([&] { return shown(desktop, QStringLiteral("Varnel")).has_value(); }, limitMs))
+            << "no panel";
+        // A driver is loaded as the window is first drawn, which may follow its showing a little.
+        std::string driver;
+        waitFor([&] { return !(driver = graphicsDriver(varnel.pid())).empty(); }, c.driver ? limitMs : 3000);
+        EXPECT_EQ(!driver.empty(), c.driver) << driver;
+    }
 }
 
 TEST(TrayTest, TheIconFollowsAPhoneThatIsHeardAndWalksAway) {

@@ -13,7 +13,7 @@ Button {
     topPadding: 4
     bottomPadding: 4
     hoverEnabled: true
-    ToolTip.visible: hovered && !menu.visible
+    ToolTip.visible: hovered && !menu.active
     ToolTip.text: location.help
     ToolTip.delay: 600
 
@@ -43,10 +43,15 @@ Button {
             color: Theme.accent
         }
     }
-    onClicked: menu.popup(control, control.width - menu.width, control.height + 2)
+    onClicked: menu.open()
 
-    ModelMenu {
+    LazyMenu {
         id: menu
-        entries: control.location.items
+        sourceComponent: ModelMenu {
+            parent: control
+            x: control.width - width
+            y: control.height + 2
+            entries: control.location.items
+        }
     }
 }

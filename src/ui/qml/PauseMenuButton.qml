@@ -34,11 +34,15 @@ Button {
             color: Theme.secondary
         }
     }
-    // The footer is the panel's last row: the menu opens above it.
-    onClicked: menu.popup(control, 0, -menu.implicitHeight - 2)
+    onClicked: menu.open()
 
-    ModelMenu {
+    LazyMenu {
         id: menu
-        entries: control.pause.items
+        // The footer is the panel's last row: the menu opens above it.
+        sourceComponent: ModelMenu {
+            parent: control
+            y: -height - 2
+            entries: control.pause.items
+        }
     }
 }

@@ -18,7 +18,7 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: contextMenu.popup()
+        onClicked: contextMenu.open()
     }
 
     ColumnLayout {
@@ -67,7 +67,7 @@ Rectangle {
                 help: cardView.card.editHelp
                 symbolSize: 10
                 highlightsOnHover: false
-                onClicked: editMenu.popup(editButton, editButton.width - editMenu.width, editButton.height + 2)
+                onClicked: editMenu.open()
             }
         }
 
@@ -78,14 +78,22 @@ Rectangle {
         }
     }
 
-    ModelMenu {
+    LazyMenu {
         id: editMenu
-        entries: cardView.card.editMenu
-        nameSuffix: "_" + cardView.index
+        sourceComponent: ModelMenu {
+            parent: editButton
+            x: editButton.width - width
+            y: editButton.height + 2
+            entries: cardView.card.editMenu
+            nameSuffix: "_" + cardView.index
+        }
     }
-    ModelMenu {
+    LazyMenu {
         id: contextMenu
-        entries: cardView.card.contextMenu
-        nameSuffix: "_context_" + cardView.index
+        atPointer: true
+        sourceComponent: ModelMenu {
+            entries: cardView.card.contextMenu
+            nameSuffix: "_context_" + cardView.index
+        }
     }
 }
