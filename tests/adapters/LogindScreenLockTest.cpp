@@ -169,7 +169,7 @@ TEST_F(LogindScreenLockTest, EachWayAsksItsOwnServiceAndSaysWhenItIsMissing) {
     EXPECT_EQ(askBy("logind"), "asked");
     EXPECT_EQ(bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")), 1);
 
-    for (const QString name :
+    for (const QString& name :
          {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
         SCOPED_TRACE(name.toStdString());
         const std::string way = name.contains(QLatin1String("gnome")) ? "GNOME screen saver" : "screen saver";
@@ -253,7 +253,7 @@ TEST_F(LogindScreenLockTest, ARefusedSessionLockLooksTheSessionUpAgain) {
 TEST_F(LogindScreenLockTest, ALockerWithoutLockedHintIsFollowedThroughTheScreenSaver) {
     ASSERT_TRUE(startLogind());
     addSession(QStringLiteral("c1"));
-    for (const QString name : {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
+    for (const QString& name : {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
         SCOPED_TRACE(name.toStdString());
         events.clear();
         startScreenSaver(name, true);

@@ -103,15 +103,21 @@ TEST_F(SystemdLoginAgentTest, AFailedEnableLeavesNoUnitBehind) {
                 std::filesystem::create_directories(userUnits());
                 writeFile(userUnits() / "other.service", "[Service]\n");
             }
-            if (managerThere) ASSERT_TRUE(startManager("", "Access denied by policy"));
+            if (managerThere) {
+                ASSERT_TRUE(startManager("", "Access denied by policy"));
+            }
             SystemdLoginAgent& a = agent(false);
             const auto before = home.tree();
             const Failure failed = a.registerAgent();
             ASSERT_NE(failed, std::nullopt);
-            if (managerThere) EXPECT_EQ(failed, "Access denied by policy");
+            if (managerThere) {
+                EXPECT_EQ(failed, "Access denied by policy");
+            }
             EXPECT_FALSE(std::filesystem::exists(unit));
             EXPECT_EQ(home.tree(), before);
-            if (managerThere) ASSERT_TRUE(bus.stop(manager));
+            if (managerThere) {
+                ASSERT_TRUE(bus.stop(manager));
+            }
         }
     }
 }

@@ -312,7 +312,9 @@ TEST(VarnelProgramTest, ScreenshotMode) {
         ASSERT_FALSE(dark.isNull());
         EXPECT_EQ(light.size(), dark.size());
         EXPECT_NE(light, dark);
-        if (std::string(prefix).starts_with("panel")) EXPECT_EQ(light.width(), 320);
+        if (std::string(prefix).starts_with("panel")) {
+            EXPECT_EQ(light.width(), 320);
+        }
     }
     // With no watched device the open add-device section still lists the demo candidates: taller than the
     // closed card, and taller than the section with nothing found.
