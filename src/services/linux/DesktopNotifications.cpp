@@ -12,7 +12,7 @@ void DesktopNotifications::notify(const QString& summary, const QString& body, U
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    // The specification's urgency levels: 0 low, 1 normal, 2 critical.
+    // The notification servers' urgency levels: 0 low, 1 normal, 2 critical.
     const uchar level = urgency == Urgency::low ? 0 : urgency == Urgency::critical ? 2 : 1;
     // Application name, no notification to replace, no icon, summary, body, no actions, the urgency, and
     // the server's default time on screen.
