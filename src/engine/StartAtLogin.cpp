@@ -17,9 +17,17 @@ void Core::setOpenAtLogin(bool on) {
 void Core::quit() {
     log("Varnel quit");
     // Under the agent an exit would be followed by a restart: stop its unit for this login first.
-    if (LoginItem::runningUnderAgent(platform_.processes))
-        if (Failure failed = platform_.login.stopAgent())
+    if (LoginItem::runningUnderAgent(platform_.processes)) {
+        if (Failure failed = platform_.login.stopAgent()) {
             log("Stopping the keep-running agent failed: " + *failed);
+            // The service manager will start the program again: the user must know why it comes back.
+            platform_.notifier.notify("Varnel may start again",
+                                      "Its login service could not be stopped. To keep it from starting, turn "
+                                      "off Start at login in its settings. Reason: " +
+                                          *failed,
+                                      Urgency::normal);
+        }
+    }
     platform_.processes.quit();
 }
 
