@@ -105,15 +105,13 @@ Failure SimProcesses::launch(const std::vector<std::string>& arguments) {
     return std::nullopt;
 }
 
-void SimProcesses::exit(int status) {
-    out_ << "> exit " << status << "\n" << std::flush;
-    // A real exit never returns; here the caller goes on, so nothing it does afterwards may show.
-    out_.setstate(std::ios::badbit);
-    world_.halt();
-}
+void SimProcesses::exit(int status) { end("> exit " + std::to_string(status)); }
 
-void SimProcesses::quit() {
-    out_ << "> quit\n" << std::flush;
+void SimProcesses::quit() { end("> quit"); }
+
+void SimProcesses::end(const std::string& line) {
+    out_ << line << "\n" << std::flush;
+    // A real end never returns; here the caller goes on, so nothing it does afterwards may show.
     out_.setstate(std::ios::badbit);
     world_.halt();
 }

@@ -170,6 +170,8 @@ public:
     std::optional<std::string> running, installed;
 
 private:
+    // Prints the line and ends the simulated process.
+    void end(const std::string& line);
     SimWorld& world_;
     std::ostream& out_;
 };

@@ -24,12 +24,13 @@ bool lacksMethod(const QDBusMessage& reply) {
 
 } // namespace
 
+void answerMissing(QObject* context, std::function<void(LockAnswer)> answered) {
+    QTimer::singleShot(0, context, [answered = std::move(answered)] { answered({LockAnswer::Kind::missing, {}}); });
+}
+
 void runLockProgram(QObject* context, const QString& program, const QStringList& arguments,
                     std::function<void(LockAnswer)> answered) {
-    if (!QFileInfo(program).isExecutable()) {
-        QTimer::singleShot(0, context, [answered] { answered({LockAnswer::Kind::missing, {}}); });
-        return;
-    }
+    if (!QFileInfo(program).isExecutable()) return answerMissing(context, std::move(answered));
     auto* process = new QProcess(context);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());

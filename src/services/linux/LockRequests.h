@@ -14,6 +14,9 @@ namespace varnel::linux_platform {
 // Ways of asking the desktop for the lock besides logind's own. Each answers later, on the main loop,
 // unless `context` is gone by then.
 
+// Answers that this way is not there, later, as every way answers.
+void answerMissing(QObject* context, std::function<void(LockAnswer)> answered);
+
 // Runs a program without waiting: asked when it exits with status 0, refused with what it said (else how it
 // ended) otherwise, missing when there is no such program to run.
 void runLockProgram(QObject* context, const QString& program, const QStringList& arguments,

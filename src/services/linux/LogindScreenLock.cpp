@@ -6,7 +6,6 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QTimer>
 
 #include "services/linux/DBusCall.h"
 #include "services/linux/LockRequests.h"
@@ -195,14 +194,11 @@ void LogindScreenLock::lockNow(const std::string& way, std::function<void(LockAn
                                    QStringLiteral("/org/gnome/ScreenSaver"), this, std::move(answered));
     if (way == "xdg-screensaver")
         return run(options_.xdgScreensaver, {QStringLiteral("lock")}, std::move(answered));
-    QTimer::singleShot(0, this, [answered] { answered({LockAnswer::Kind::missing, {}}); });
+    answerMissing(this, std::move(answered));
 }
 
 void LogindScreenLock::lockSession(std::function<void(LockAnswer)> answered) {
-    if (sessionPath_.isEmpty()) {
-        QTimer::singleShot(0, this, [answered] { answered({LockAnswer::Kind::missing, {}}); });
-        return;
-    }
+    if (sessionPath_.isEmpty()) return answerMissing(this, std::move(answered));
     QDBusMessage call =
         QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
     callAsync(bus_, call, this, [this, answered](const QDBusMessage& reply) {
