@@ -41,14 +41,11 @@ void Core::centralDidUpdateState(Central& central) {
 
     if (!poweredOn) {
         resetFar();
-        if (wasOn && settings_.enabled && settings_.lockOnBluetoothOff() && !activeDevices().empty()) {
-            later(3.0, [this] {
-                if (bluetoothOn_ || !settings_.enabled || !settings_.lockOnBluetoothOff() || screenLocked_ ||
-                    asleep_)
-                    return;
-                int stateNow = cm_ ? cm_->state() : 0;
-                lockMac("Bluetooth turned off (state " + std::to_string(stateNow) + ")");
-            });
+        if (wasOn) {
+            // Each outage has its own check: one that ended takes its check with it.
+            ++bluetoothOutage_;
+            if (settings_.enabled && settings_.lockOnBluetoothOff() && !activeDevices().empty())
+                lockIfBluetoothStaysOff(3.0);
         }
         return;
     }
@@ -107,6 +104,18 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
             updateSettings([&](Settings& s) { s.devices[i].name = *name; });
         break;
     }
+}
+
+void Core::lockIfBluetoothStaysOff(double seconds) {
+    later(seconds, [this, outage = bluetoothOutage_] {
+        if (bluetoothOn_ || outage != bluetoothOutage_ || !settings_.enabled || !settings_.lockOnBluetoothOff() ||
+            screenLocked_ || asleep_)
+            return;
+        // After a lock that was not confirmed, the next request waits its turn.
+        if (nextLockAllowed_ && now() < *nextLockAllowed_) return lockIfBluetoothStaysOff(*nextLockAllowed_ - now());
+        const int state = cm_ ? cm_->state() : 0;
+        lockMac("Bluetooth turned off (state " + std::to_string(state) + ")");
+    });
 }
 
 std::vector<Discovered> Core::nearbyCandidates() const {

@@ -327,6 +327,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void logSummary();
     // Forgets every device's readings and far judgement and starts its tracking now; `armed` stays.
     void trackAfresh(Instant now);
+    // Locks the screen `seconds` from now if Bluetooth has stayed off all that time (this very outage)
+    // and the lock on Bluetooth going off is still wanted.
+    void lockIfBluetoothStaysOff(double seconds);
     void tryNextLockWay();
     void lockNotConfirmed();
     // The cause of a lock still holds: the device is still away (none: Bluetooth is still off).
@@ -347,6 +350,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::map<Uuid, Live> live_;
     std::map<Uuid, Discovered> discovered_;
     bool bluetoothOn_ = false;
+    // Counts the times Bluetooth went off, so that a check knows whether its outage is still the one on.
+    std::uint64_t bluetoothOutage_ = 0;
     bool screenLocked_ = false;
     long tickCount_ = 0;
     std::map<Uuid, std::deque<std::optional<int>>> history_;

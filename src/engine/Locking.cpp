@@ -64,6 +64,8 @@ void Core::lockNotConfirmed() {
     if (settings_.lockCount > 0) updateSettings([](Settings& s) { s.lockCount -= 1; });
     nextLockAllowed_ = now() + retryAfter;
     published();
+    // While Bluetooth stays off nothing else asks again: the ticks judge no device then.
+    if (!bluetoothOn_) lockIfBluetoothStaysOff(retryAfter);
 
     // A cause that is over by now (the device is back) needs no word.
     if (!stillAway(away)) return;
