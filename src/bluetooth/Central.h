@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Uuid.h"
@@ -25,6 +26,12 @@ using MaybeError = std::optional<BluetoothError>;
 
 // GATT UUIDs are compared in their full lower-case 128-bit form; short forms ("180A") are expanded.
 std::string gattUuid(const std::string& text);
+
+// The longest name a Bluetooth device can have, in bytes.
+inline constexpr std::size_t longestDeviceName = 248;
+// A name as a device reported it, cut to `longestDeviceName` bytes without splitting a UTF-8 character.
+// Names come from anyone in radio range: none is stored or logged at more than that length.
+std::string deviceName(std::string_view reported);
 
 struct GattCharacteristic {
     std::string uuid;

@@ -103,7 +103,8 @@ std::shared_ptr<SimPeripheral> SimRadio::find(const Uuid& id) const {
     return it == peripherals_.end() ? nullptr : it->second;
 }
 
-void SimRadio::declare(const PeripheralSetup& setup) {
+void SimRadio::declare(PeripheralSetup setup) {
+    if (setup.name) setup.name = deviceName(*setup.name);
     auto p = std::make_shared<SimPeripheral>(*this, setup, world_.nowMicros());
     if (auto old = find(setup.id)) old->retired = true;
     peripherals_[setup.id] = p;
@@ -191,7 +192,7 @@ void SimRadio::nextBlock(const std::shared_ptr<SimPeripheral>& p, std::uint64_t 
 }
 
 void SimRadio::setName(const Uuid& id, const std::string& name) {
-    if (auto p = find(id)) p->setup.name = p->advert.localName = name;
+    if (auto p = find(id)) p->setup.name = p->advert.localName = deviceName(name);
 }
 
 void SimRadio::failReads(const Uuid& id, std::optional<std::string> reason) {

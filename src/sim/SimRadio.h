@@ -40,7 +40,7 @@ public:
     SimRadio(SimWorld& world, unsigned seed) : world_(world), noise_(seed) {}
 
     // The world: devices, their signal and range, the adapter's power.
-    void declare(const PeripheralSetup& setup);
+    void declare(PeripheralSetup setup);
     bool declared(const Uuid& id) const { return peripherals_.count(id) != 0; }
     // The device's signal now before noise, body blocks included.
     std::optional<double> signalOf(const Uuid& id) const;

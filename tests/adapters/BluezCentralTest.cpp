@@ -318,11 +318,38 @@ TEST_F(BluezCentralTest, AnRssiOfAnotherTypeIsNoReadingThoughTheRestIsTaken) {
 
     // The manufacturer data that came with a wrong-typed RSSI was still taken.
     advertiseRssiAs(phonePath, QVariant(int(-40)), QByteArray("\x10\x09", 2));
-    bus.setProperty(bluezService, phonePath, QStringLiteral("org.bluez.Device1"), QStringLiteral("Name"),
-                    QStringLiteral("Renamed"));
-    ASSERT_TRUE(waitFor([&] { return recorder.reports.back().name == "Renamed"; }));
+    bus.setProperty(bluezService, phonePath, QStringLiteral("org.bluez.Device1"), QStringLiteral("RSSI"),
+                    QVariant::fromValue(short(-61)));
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.back().rssi == -61; }));
     EXPECT_EQ(recorder.reports.back().data, (Bytes{0x4C, 0x00, 0x10, 0x09}));
-    EXPECT_EQ(recorder.reports.back().rssi, marker);
+}
+
+TEST_F(BluezCentralTest, OnlyAChangeThatBringsAnRssiIsAReading) {
+    PeripheralRef phone = readyWithPhone();
+    ASSERT_TRUE(phone);
+    central->scan();
+    advertise(phonePath, -50);
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 1; }));
+
+    // Without a discovery filter bluetoothd sends a new RSSI only when it moved by 8 dB or more, while an
+    // Apple device's manufacturer data changes all the time: those changes must not count at -50 dBm.
+    for (char i = 0; i < 5; ++i)
+        ASSERT_EQ(bluez(QStringLiteral("ChangeData"), {phonePath, QVariant::fromValue(ushort(0x004C)),
+                                                       QByteArray("\x10", 1) + QByteArray(1, i)})
+                      .type(),
+                  QDBusMessage::ReplyMessage);
+    // A name of 1,000 characters, two bytes each, from someone in radio range: kept to what a Bluetooth
+    // name can hold, without splitting a character.
+    const QString longName(1000, QChar(0xE9));
+    bus.setProperty(bluezService, phonePath, QStringLiteral("org.bluez.Device1"), QStringLiteral("Name"), longName);
+    advertise(phonePath, -52, 0x004C, QByteArray("\x10\x06", 2));
+    ASSERT_TRUE(waitFor([&] { return recorder.reports.back().rssi == -52; }));
+    settle();
+    EXPECT_EQ(recorder.reports.size(), 2u) << "changes without an RSSI are no advertisements heard";
+    const std::string name = recorder.reports.back().name.value_or("");
+    EXPECT_EQ(name.size(), 248u);
+    EXPECT_TRUE(name == longName.left(124).toStdString()) << "the name's first whole characters";
+    EXPECT_TRUE(phone->name() == name);
 }
 
 TEST_F(BluezCentralTest, ConnectAndCancelFollowTheLink) {

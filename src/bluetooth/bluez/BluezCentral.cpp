@@ -150,9 +150,9 @@ void BluezCentral::onChanged(DBusMessage* signal) {
     if (has("Name") && device.name) p->name_ = device.name;
     if (has("Connected")) connectedChanged(*p, device.connected);
     if (has("ServicesResolved") && device.servicesResolved) servicesResolved(*p);
-    // An RSSI we could not take would leave the cached one to go out as a fresh reading.
-    if (change->refused.count("RSSI")) return;
-    if (has("RSSI") || has("ManufacturerData") || has("Name")) report(path);
+    // Only a change that brings an RSSI is an advertisement heard now: with any other (new manufacturer
+    // data, a name) the cached RSSI would go out as a fresh reading, and a stale one can hold off a lock.
+    if (has("RSSI")) report(path);
 }
 
 void BluezCentral::refresh() {

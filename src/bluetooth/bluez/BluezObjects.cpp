@@ -110,7 +110,10 @@ Taken apply(DeviceObject& device, const Properties& changed, const Names& invali
         auto text = stringValue(v);
         return text ? normalAddress(*text) : std::nullopt;
     });
-    read.take(device.name, "Name", stringValue);
+    read.take(device.name, "Name", [](Value v) -> std::optional<std::string> {
+        auto text = stringValue(v);
+        return text ? std::optional(deviceName(*text)) : std::nullopt;
+    });
     read.take(device.rssi, "RSSI", rssiValue);
     read.take(device.manufacturerData, "ManufacturerData", manufacturerData);
     read.flag(device.connected, "Connected");

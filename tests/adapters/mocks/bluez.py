@@ -116,6 +116,17 @@ def AdvertiseRssiAs(_self, path, rssi, company, data):
     })
 
 
+@dbus.service.method(BLUEZ_MOCK_IFACE, in_signature='sqay', out_signature='')
+def ChangeData(_self, path, company, data):
+    '''New manufacturer data without an RSSI, as bluetoothd sends it when no discovery filter asks for
+    every advertisement.'''
+    device = mockobject.objects[path]
+    _update(device, {
+        'ManufacturerData': dbus.Dictionary({dbus.UInt16(company): dbus.Array(data, signature='y')},
+                                            signature='qv'),
+    })
+
+
 @dbus.service.method(BLUEZ_MOCK_IFACE, in_signature='ss', out_signature='')
 def FailNextConnect(_self, path, message):
     mockobject.objects[path].connect_error = message
