@@ -21,16 +21,14 @@ Core::Core(Platform platform)
     startUp();
 }
 
-Core::~Core() = default;
+Core::~Core() { saveIfWaiting(); }
 
 void Core::startUp() {
     auto loaded = loadSettings(platform_.preferences, platform_.newId, demo_);
     settings_ = std::move(loaded.settings);
     migratedFromPellow_ = loaded.migratedFromPellow;
-    keepStored_ = loaded.unreadable.has_value();
-    if (loaded.unreadable)
-        log("Cannot read settings (" + *loaded.unreadable + "), running on defaults; the file is kept until a "
-            "setting changes");
+    keepStored_ = loaded.unreadable || (loaded.undecodable && !loaded.undecodable->kept);
+    reportStoredSettings(loaded);
     screenLocked_ = platform_.screen.isScreenLocked();
     openAtLogin_ = LoginItem::enabled(platform_.login);
     warmupUntil_ = now() + 6;
@@ -80,12 +78,8 @@ void Core::startUp() {
         openAtLogin_ = LoginItem::enabled(platform_.login);
         published();
     }
-}
-
-void Core::setSettings(Settings settings) {
-    settings_ = std::move(settings);
-    if (!demo_ && !keepStored_) saveSettings(platform_.preferences, settings_);
-    published();
+    starting_ = false;
+    saveIfWaiting();
 }
 
 void Core::setLearn(std::optional<LearnSession> session) {

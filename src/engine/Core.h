@@ -15,6 +15,7 @@
 #include "engine/Platform.h"
 #include "learning/LearnSession.h"
 #include "model/Records.h"
+#include "model/SettingsStore.h"
 #include "services/ActivityLog.h"
 #include "services/LoginItem.h"
 
@@ -291,21 +292,28 @@ class Core : public CentralDelegate, public PeripheralDelegate {
         for (auto& listener : observers_)
             listener();
     }
-    // Every assignment of the settings is stored at once (not in screenshot mode, and not while a stored
-    // document that could not be read is kept).
-    void setSettings(Settings settings);
+    // Every assignment of the settings is stored (not in screenshot mode, and not while a stored document
+    // that could not be read is kept): the user's changes at once, the engine's own at most once a second.
+    void setSettings(Settings settings, bool byUser);
     // A change the user asked for. It ends the keeping of an unreadable stored document: from now on the
     // settings in memory are the user's.
     template <typename Change> void changeSettings(Change change) {
         keepStored_ = false;
-        updateSettings(change);
+        updateSettings(change, true);
     }
     // A change the engine makes by itself: migrations, the day's lock count, what devices report.
-    template <typename Change> void updateSettings(Change change) {
+    template <typename Change> void updateSettings(Change change, bool byUser = false) {
         Settings next = settings_;
         change(next);
-        setSettings(std::move(next));
+        setSettings(std::move(next), byUser);
     }
+    // Stores the settings now; a failure is logged once per reason and told once, until a save works.
+    void save();
+    // Stores the settings now if a save is waiting.
+    void saveIfWaiting();
+    void retryFailedSave(Instant now);
+    // Says what start-up found wrong with the stored settings.
+    void reportStoredSettings(const LoadedSettings& loaded);
     void setLearn(std::optional<LearnSession> session);
     // `record` for a device whose entry the caller has already found.
     void record(Live& entry, const Uuid& id, int dbm, bool ad);
@@ -390,6 +398,12 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool migratedFromPellow_ = false;
     // The stored document could not be read: run on defaults without saving over it.
     bool keepStored_ = false;
+    // The last save, and whether the settings have changed since without being saved.
+    std::optional<Instant> lastSave_;
+    bool saveWaiting_ = false;
+    bool starting_ = true;
+    // Why the saves since the last one that worked failed; the user has been told when not empty.
+    std::vector<std::string> saveFailures_;
     // Screenshot mode's demo values: fixed seed, so the images repeat.
     std::minstd_rand demoRandom_{20261216};
 };

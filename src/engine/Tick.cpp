@@ -13,6 +13,7 @@ void Core::tick() {
     updateScanning();
     const Instant t = now();
     rollLockDay();
+    retryFailedSave(t);
 
     if (settings_.pausedUntil && t >= *settings_.pausedUntil) {
         log("Pause ended");

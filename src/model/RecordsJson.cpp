@@ -10,8 +10,12 @@ namespace {
 using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
-// Raised inside the decoder only; it never leaves this file.
-struct Unreadable {};
+// Raised inside the decoder only, with what was wrong and where; it never leaves this file.
+struct Unreadable {
+    std::string why;
+    std::string where; // "devices[0].kind"
+    std::string said() const { return where.empty() ? why : where + ": " + why; }
+};
 
 const json* find(const json& object, const char* key) {
     auto it = object.find(key);
@@ -19,101 +23,122 @@ const json* find(const json& object, const char* key) {
     return &*it;
 }
 
-const json& required(const json& object, const char* key) {
-    if (const json* value = find(object, key)) return *value;
-    throw Unreadable{};
+// What went wrong inside a member or an item is said with its place: "devices[1].kind".
+template <typename Read> auto inside(const std::string& place, Read read) {
+    try {
+        return read();
+    } catch (Unreadable& wrong) {
+        wrong.where = place + (wrong.where.empty() || wrong.where.starts_with('[') ? "" : ".") + wrong.where;
+        throw;
+    }
+}
+
+template <typename Read> auto required(const json& object, const char* key, Read read) {
+    const json* value = find(object, key);
+    if (!value) throw Unreadable{"missing", key};
+    return inside(key, [&] { return read(*value); });
+}
+
+template <typename T, typename Read> std::optional<T> optional(const json& object, const char* key, Read read) {
+    const json* value = find(object, key);
+    if (!value) return std::nullopt;
+    return inside(key, [&] { return std::optional<T>(read(*value)); });
 }
 
 bool asBool(const json& v) {
-    if (!v.is_boolean()) throw Unreadable{};
+    if (!v.is_boolean()) throw Unreadable{"not true or false"};
     return v.get<bool>();
 }
 
 int asInt(const json& v) {
+    const Unreadable notAnInt{"not a whole number in range"};
     // Some tools write every number with a fraction: a whole one such as 8.0 is still that integer.
     if (v.is_number_float()) {
         const double d = v.get<double>();
         if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())) ||
             d != std::trunc(d))
-            throw Unreadable{};
+            throw notAnInt;
         return int(d);
     }
-    if (!v.is_number_integer()) throw Unreadable{};
+    if (!v.is_number_integer()) throw notAnInt;
     if (v.is_number_unsigned()) {
         auto u = v.get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<int>::max())) throw Unreadable{};
+        if (u > std::uint64_t(std::numeric_limits<int>::max())) throw notAnInt;
         return int(u);
     }
     auto i = v.get<std::int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) throw Unreadable{};
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) throw notAnInt;
     return int(i);
 }
 
 std::string asString(const json& v) {
-    if (!v.is_string()) throw Unreadable{};
+    if (!v.is_string()) throw Unreadable{"not a text"};
     return v.get<std::string>();
 }
 
 Uuid asUuid(const json& v) {
     if (auto u = Uuid::parse(asString(v))) return *u;
-    throw Unreadable{};
+    throw Unreadable{"not an identifier"};
 }
 
-template <typename T, typename Read>
-std::optional<T> optional(const json& object, const char* key, Read read) {
-    if (const json* value = find(object, key)) return read(*value);
-    return std::nullopt;
+void mustBeObject(const json& v) {
+    if (!v.is_object()) throw Unreadable{"not an object"};
 }
 
 TrackedDevice decodeDevice(const json& v) {
-    if (!v.is_object()) throw Unreadable{};
+    mustBeObject(v);
     TrackedDevice d;
-    d.id = asUuid(required(v, "id"));
-    d.name = asString(required(v, "name"));
-    auto kind = deviceKindFromRaw(asString(required(v, "kind")));
-    if (!kind) throw Unreadable{};
-    d.kind = *kind;
-    d.paused = asBool(required(v, "paused"));
+    d.id = required(v, "id", asUuid);
+    d.name = required(v, "name", asString);
+    d.kind = required(v, "kind", [](const json& n) {
+        if (auto kind = deviceKindFromRaw(asString(n))) return *kind;
+        throw Unreadable{"not a kind of device"};
+    });
+    d.paused = required(v, "paused", asBool);
     d.customName = optional<std::string>(v, "customName", asString);
     d.model = optional<std::string>(v, "model", asString);
     return d;
 }
 
 LockMode decodeMode(const json& v) {
-    if (!v.is_object()) throw Unreadable{};
-    LockMode m{asUuid(required(v, "id")), asString(required(v, "name")), asInt(required(v, "threshold")),
-               asInt(required(v, "delay")), asBool(required(v, "builtIn")), std::nullopt, std::nullopt};
+    mustBeObject(v);
+    LockMode m{required(v, "id", asUuid),     required(v, "name", asString),   required(v, "threshold", asInt),
+               required(v, "delay", asInt),   required(v, "builtIn", asBool), std::nullopt,
+               std::nullopt};
     m.icon = optional<std::string>(v, "icon", asString);
     m.learned = optional<int>(v, "learned", asInt);
     return m;
 }
 
-template <typename T, typename Read> std::vector<T> decodeList(const json& v, Read read) {
-    if (!v.is_array()) throw Unreadable{};
-    std::vector<T> out;
-    out.reserve(v.size());
-    for (const auto& item : v) out.push_back(read(item));
-    return out;
+template <typename T, typename Read> auto listOf(Read read) {
+    return [read](const json& v) {
+        if (!v.is_array()) throw Unreadable{"not a list"};
+        std::vector<T> out;
+        out.reserve(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            out.push_back(inside("[" + std::to_string(i) + "]", [&] { return read(v[i]); }));
+        return out;
+    };
 }
 
 Settings decode(const json& v) {
-    if (!v.is_object()) throw Unreadable{};
+    if (!v.is_object()) throw Unreadable{"not a JSON object"};
     Settings s;
-    s.enabled = asBool(required(v, "enabled"));
-    s.devices = decodeList<TrackedDevice>(required(v, "devices"), decodeDevice);
-    s.modes = decodeList<LockMode>(required(v, "modes"), decodeMode);
+    s.enabled = required(v, "enabled", asBool);
+    s.devices = required(v, "devices", listOf<TrackedDevice>(decodeDevice));
+    s.modes = required(v, "modes", listOf<LockMode>(decodeMode));
     s.selectedMode = optional<Uuid>(v, "selectedMode", asUuid);
-    s.lockDay = asString(required(v, "lockDay"));
-    s.lockCount = asInt(required(v, "lockCount"));
+    s.lockDay = required(v, "lockDay", asString);
+    s.lockCount = required(v, "lockCount", asInt);
     s.pausedUntil = optional<Instant>(v, "pausedUntil", [](const json& n) {
-        if (!n.is_number()) throw Unreadable{};
+        if (!n.is_number()) throw Unreadable{"not a number"};
         return Instant::fromReference(n.get<double>());
     });
     s.learnedThreshold = optional<int>(v, "learnedThreshold", asInt);
     s.locationsVersion = optional<int>(v, "locationsVersion", asInt);
     s.lowPowerModeSetting = optional<LowPowerMode>(v, "lowPowerModeSetting", [](const json& n) {
         if (auto mode = lowPowerModeFromRaw(asString(n))) return *mode;
-        throw Unreadable{};
+        throw Unreadable{"not a low power mode"};
     });
     s.lowPowerEverySetting = optional<int>(v, "lowPowerEverySetting", asInt);
     s.lowPowerManualSetting = optional<bool>(v, "lowPowerManualSetting", asBool);
@@ -151,15 +176,20 @@ ordered encodeMode(const LockMode& m) {
 
 } // namespace
 
-std::optional<Settings> decodeSettings(std::string_view text) {
+SettingsDecoding decodeSettingsExplained(std::string_view text) {
     try {
-        return decode(json::parse(text));
-    } catch (const Unreadable&) {
-        return std::nullopt;
-    } catch (const json::exception&) {
-        return std::nullopt;
+        return {decode(json::parse(text)), {}};
+    } catch (const Unreadable& wrong) {
+        return {std::nullopt, wrong.said()};
+    } catch (const json::exception& wrong) {
+        // "[json.exception.parse_error.101] parse error at line 1, ...": the part after the bracket.
+        std::string_view why = wrong.what();
+        if (auto end = why.find("] "); why.starts_with('[') && end != std::string_view::npos) why.remove_prefix(end + 2);
+        return {std::nullopt, std::string(why)};
     }
 }
+
+std::optional<Settings> decodeSettings(std::string_view text) { return decodeSettingsExplained(text).settings; }
 
 std::string encodeSettings(const Settings& s) {
     ordered o;

@@ -19,6 +19,14 @@ struct LoadedSettings {
     // Our stored document is there but could not be opened or read, and why: these are the defaults, and
     // the document must not be saved over until the user changes something.
     std::optional<std::string> unreadable;
+    // Our stored document was read but did not decode.
+    struct SetAside {
+        std::string file;  // where it is
+        std::string why;   // what was wrong in it
+        WriteResult kept;  // its bytes copied to `keptIn`, or why not
+        std::string keptIn;
+    };
+    std::optional<SetAside> undecodable;
 };
 
 // Our own stored record; else the earlier product's, imported and stored as ours; else the defaults.
@@ -26,6 +34,6 @@ struct LoadedSettings {
 // mode, which leaves no trace), since the next save replaces it; one that cannot even be read is left
 // alone and reported in `unreadable`, with no import.
 LoadedSettings loadSettings(Preferences& prefs, const IdSource& newId, bool screenshotMode);
-void saveSettings(Preferences& prefs, const Settings& settings);
+WriteResult saveSettings(Preferences& prefs, const Settings& settings);
 
 } // namespace varnel

@@ -312,6 +312,14 @@ void Runner::afterStart(const std::string& command) {
         if (words_[1].text != "off" || words_[1].quoted) fail("expected off, got '" + words_[1].text + "'");
         return sim_.screen.leaveUnconfirmed(false);
     }
+    if (command == "saves") {
+        if (words_.size() == 2 && words_[1].text == "ok" && !words_[1].quoted)
+            return sim_.preferences.failWriting(std::nullopt);
+        expect(3);
+        if (words_[1].text != "fail" || words_[1].quoted) fail("expected fail or ok, got '" + words_[1].text + "'");
+        if (!words_[2].quoted) fail("expected a quoted reason, got '" + words_[2].text + "'");
+        return sim_.preferences.failWriting(words_[2].text);
+    }
     if (command == "reads") {
         if (words_.size() == 3 && words_[2].text == "ok" && !words_[2].quoted)
             return sim_.radio.failReads(known(words_[1]), std::nullopt);

@@ -12,9 +12,15 @@ StoredValue MemoryPreferences::lookup(std::string_view domain, std::string_view 
     return {it->second, std::nullopt};
 }
 
-bool MemoryPreferences::write(std::string_view domain, std::string_view key, std::string_view value) {
+WriteResult MemoryPreferences::write(std::string_view domain, std::string_view key, std::string_view value) {
+    if (writeFailure_) return {location(domain, key) + ": " + *writeFailure_};
     values_[{std::string(domain), std::string(key)}] = std::string(value);
-    return true;
+    ++stored_;
+    return {};
+}
+
+std::string MemoryPreferences::location(std::string_view domain, std::string_view key) {
+    return std::string(domain) + "/" + std::string(key);
 }
 
 void MemoryPreferences::failReading(std::string_view domain, std::string_view key,

@@ -17,15 +17,23 @@ namespace varnel::sim {
 class MemoryPreferences final : public Preferences {
 public:
     StoredValue lookup(std::string_view domain, std::string_view key) override;
-    bool write(std::string_view domain, std::string_view key, std::string_view value) override;
+    WriteResult write(std::string_view domain, std::string_view key, std::string_view value) override;
+    // "DOMAIN/KEY".
+    std::string location(std::string_view domain, std::string_view key) override;
     // From now on the value under the key cannot be read, for this reason (nothing: it can be again).
     // What is stored there stays as it is.
     void failReading(std::string_view domain, std::string_view key, std::optional<std::string> reason);
+    // From now on every write fails for this reason and stores nothing (nothing: writes work again).
+    void failWriting(std::optional<std::string> reason) { writeFailure_ = std::move(reason); }
+    // How many values were stored so far.
+    std::size_t stored() const { return stored_; }
 
 private:
     using Key = std::pair<std::string, std::string>;
     std::map<Key, std::string, std::less<>> values_;
     std::map<Key, std::string, std::less<>> failures_;
+    std::optional<std::string> writeFailure_;
+    std::size_t stored_ = 0;
 };
 
 // The session: a lock request, whichever way it is asked, is taken at once and followed 0.5 s later by the

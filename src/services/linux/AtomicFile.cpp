@@ -13,6 +13,7 @@ bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         bytes.remove_prefix(std::size_t(n));
     }
@@ -38,22 +39,24 @@ bool temporaryName(const std::string& name) {
 
 } // namespace
 
-bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                           const std::function<bool(const std::filesystem::path&)>& beforeRename) {
+WriteResult replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                  const std::function<bool(const std::filesystem::path&)>& beforeRename) {
+    auto failed = [&](const char* why) { return WriteResult{target.string() + ": " + why}; };
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(std::strerror(errno));
     std::filesystem::path temporary = pattern;
     bool ok = writeAll(fd, bytes) && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && (!beforeRename || beforeRename(temporary));
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    int error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    const bool abandoned = ok && beforeRename && !beforeRename(temporary);
+    if (ok && !abandoned && ::rename(temporary.c_str(), target.c_str()) != 0) ok = false, error = errno;
+    if (!ok || abandoned) {
         ::unlink(temporary.c_str());
-        return false;
+        return failed(abandoned ? "abandoned before it replaced the old file" : std::strerror(error));
     }
     syncFolder(target.parent_path());
-    return true;
+    return {};
 }
 
 void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age) {

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "model/Preferences.h"
+
 namespace varnel::linux_platform {
 
 // Writes the bytes to `target` through a temporary file in the same folder (".<name>.XXXXXX"), flushed
 // to disk, then renamed over the target, so a crash leaves either the old file or the new one. The file
 // gets mode 0600. `beforeRename` runs after the new bytes are on disk; returning false abandons the write
-// there (tests use it to stand for a crash).
-bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+// there (tests use it to stand for a crash). A failure names the target and the system's reason.
+WriteResult replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                            const std::function<bool(const std::filesystem::path&)>& beforeRename = {});
 
 // Removes the temporary files that writes into `folder` left behind when they were killed half-way: ours

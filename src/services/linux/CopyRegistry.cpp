@@ -48,7 +48,7 @@ std::optional<std::string> CopyRegistry::prepare(const std::filesystem::path& fo
 bool CopyRegistry::add(pid_t self) {
     const auto start = processStartTime(self);
     if (!start || prepare(folder_)) return false;
-    return replaceFileAtomically(folder_ / std::to_string(self), std::to_string(*start) + "\n");
+    return replaceFileAtomically(folder_ / std::to_string(self), std::to_string(*start) + "\n").ok();
 }
 
 void CopyRegistry::remove(pid_t pid) {

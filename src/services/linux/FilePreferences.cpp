@@ -1,6 +1,5 @@
 #include "services/linux/FilePreferences.h"
 
-
 namespace varnel::linux_platform {
 namespace {
 
@@ -20,11 +19,15 @@ StoredValue FilePreferences::lookup(std::string_view domain, std::string_view ke
     return {std::move(read.bytes), std::nullopt};
 }
 
-bool FilePreferences::write(std::string_view domain, std::string_view key, std::string_view value) {
-    if (!safeComponent(domain) || !safeComponent(key)) return false;
+WriteResult FilePreferences::write(std::string_view domain, std::string_view key, std::string_view value) {
+    if (!safeComponent(domain) || !safeComponent(key)) return {"not a name of a file: " + std::string(key)};
     const std::filesystem::path folder = root_ / domain;
-    if (!makePrivateFolders(folder)) return false;
+    if (!makePrivateFolders(folder)) return {folder.string() + ": cannot be made a folder"};
     return replaceFileAtomically(folder / key, value, beforeRename_);
+}
+
+std::string FilePreferences::location(std::string_view domain, std::string_view key) {
+    return (root_ / domain / key).string();
 }
 
 } // namespace varnel::linux_platform

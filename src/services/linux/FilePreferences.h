@@ -21,7 +21,8 @@ public:
         : root_(std::move(root)), beforeRename_(std::move(beforeRename)) {}
 
     StoredValue lookup(std::string_view domain, std::string_view key) override;
-    bool write(std::string_view domain, std::string_view key, std::string_view value) override;
+    WriteResult write(std::string_view domain, std::string_view key, std::string_view value) override;
+    std::string location(std::string_view domain, std::string_view key) override;
 
 private:
     std::filesystem::path root_;

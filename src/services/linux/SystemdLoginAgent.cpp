@@ -105,8 +105,8 @@ Failure SystemdLoginAgent::registerAgent() {
         const auto file = setup_.userUnits / std::string(agentUnitName);
         added = notYetThere(file);
         std::filesystem::create_directories(setup_.userUnits, error);
-        if (!replaceFileAtomically(file, agentUnitText(setup_.executable)))
-            failed = "cannot write " + file.string();
+        if (auto written = replaceFileAtomically(file, agentUnitText(setup_.executable)); !written)
+            failed = "cannot write " + *written.error;
         if (!failed) failed = failureOf(callManager(setup_.bus, "Reload"));
     }
     if (!failed)

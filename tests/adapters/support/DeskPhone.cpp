@@ -53,7 +53,8 @@ bool DeskPhone::storeWatched(const std::filesystem::path& configHome, int thresh
     settings.selectedMode = desk.id;
     settings.locationsVersion = 2;
     return linux_platform::FilePreferences(configHome)
-        .write(appDomain, Settings::key, encodeSettings(settings));
+        .write(appDomain, Settings::key, encodeSettings(settings))
+        .ok();
 }
 
 } // namespace varnel::test

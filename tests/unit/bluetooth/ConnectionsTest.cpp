@@ -54,7 +54,7 @@ TEST(ConnectionsTest, ModelLookupStoresTheTrimmedIdentifierAndCorrectsTheKind) {
         Rig rig(Config{.devices = {{"Work iPhone", false, "", c.kindBefore}}});
         rig.sim.radio.declare({.id = deviceId(1), .name = "Work iPhone", .every = 0, .model = c.value});
         rig.start();
-        rig.run(1);
+        rig.run(2);
         EXPECT_TRUE(rig.saw("Connected Work iPhone"));
         EXPECT_EQ(rig.device(1).model, c.model);
         EXPECT_EQ(rawValue(rig.device(1).kind), c.kindAfter);

@@ -129,7 +129,7 @@ TEST(ScanningTest, DeviceThatRenamesItselfHasItsStoredNameUpdated) {
     rig.run(2);
     rig.sim.radio.setName(deviceId(1), "Anna's iPhone 15");
     rig.sim.radio.setName(deviceId(2), "Family iPad");
-    rig.run(1);
+    rig.run(2);
     EXPECT_EQ(rig.device(1).name, "Anna's iPhone 15");
     EXPECT_EQ(rig.device(1).label(), "Work");
     EXPECT_EQ(rig.device(2).label(), "Family iPad");
@@ -137,6 +137,28 @@ TEST(ScanningTest, DeviceThatRenamesItselfHasItsStoredNameUpdated) {
     EXPECT_NE(stored.find(R"("name":"Anna's iPhone 15")"), std::string::npos);
     EXPECT_NE(stored.find(R"("customName":"Work")"), std::string::npos);
     EXPECT_NE(stored.find(R"("name":"Family iPad")"), std::string::npos);
+}
+
+TEST(ScanningTest, NamesThatChangeAllTheTimeAreStoredAtMostOnceASecond) {
+    Rig rig(Config{.devices = {{"Work iPhone"}}});
+    rig.sim.radio.declare({.id = deviceId(1), .name = "Work iPhone", .apple = true, .every = 0.05});
+    rig.start();
+    rig.run(2);
+    const std::size_t before = rig.sim.preferences.stored();
+    for (int i = 0; i < 100; ++i) {
+        rig.sim.radio.setName(deviceId(1), "Phone " + std::to_string(i));
+        rig.run(0.1);
+    }
+    EXPECT_LE(rig.sim.preferences.stored() - before, 11u);
+    rig.run(1);
+    const std::string stored = *rig.sim.preferences.read("tolvane.varnel", "settings.v1");
+    EXPECT_NE(stored.find(R"("name":"Phone 99")"), std::string::npos) << "the last change is stored too";
+
+    // The user's own changes are not held back.
+    rig.sim.radio.setName(deviceId(1), "Phone 100");
+    rig.run(0.1);
+    rig.core->setEnabled(false);
+    EXPECT_NE(rig.sim.preferences.read("tolvane.varnel", "settings.v1")->find(R"("enabled":false)"), std::string::npos);
 }
 
 TEST(ScanningTest, ScanOnlyWhenWatchingOrDiscoveringAndNotSavingPower) {

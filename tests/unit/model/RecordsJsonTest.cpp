@@ -214,6 +214,28 @@ TEST(SettingsJson, AnyFaultAnywhereMakesTheWholeDocumentUnreadable) {
     }
 }
 
+// The reason names the place of the fault, so a user or a log reader can find it in the file.
+TEST(SettingsJson, AnUnreadableDocumentSaysWhatIsWrongWhere) {
+    const Change changes[] = {
+        {"devices[1].kind: not a kind of device", [](json& d) { d["devices"][1]["kind"] = "laptop"; }},
+        {"modes[1].threshold: missing", [](json& d) { d["modes"][1].erase("threshold"); }},
+        {"lockCount: not a whole number in range", [](json& d) { d["lockCount"] = 1.5; }},
+        {"enabled: not true or false", [](json& d) { d["enabled"] = "true"; }},
+        {"devices: not a list", [](json& d) { d["devices"] = json::object(); }},
+        {"not a JSON object", [](json& d) { d = json::array({d}); }},
+    };
+    for (const auto& change : changes) {
+        json doc = fullDocument();
+        change.apply(doc);
+        const SettingsDecoding decoded = decodeSettingsExplained(doc.dump());
+        EXPECT_FALSE(decoded.settings);
+        EXPECT_EQ(decoded.error, change.what);
+    }
+    EXPECT_EQ(decodeSettingsExplained("{\"enabled\": true").error,
+              "parse error at line 1, column 17: syntax error while parsing object - unexpected end of input; "
+              "expected '}'");
+}
+
 TEST(SettingsJson, TextThatIsNotOneJsonObjectIsUnreadable) {
     const std::string good = fullDocument().dump();
     const std::string texts[] = {"",

@@ -23,9 +23,12 @@ class RecordingPreferences final : public Preferences {
             return {std::nullopt, ownError};
         return store.lookup(domain, key);
     }
-    bool write(std::string_view domain, std::string_view key, std::string_view value) override {
+    WriteResult write(std::string_view domain, std::string_view key, std::string_view value) override {
         writes.emplace_back(std::string(domain), std::string(key));
         return store.write(domain, key, value);
+    }
+    std::string location(std::string_view domain, std::string_view key) override {
+        return store.location(domain, key);
     }
     void put(std::string_view domain, std::string_view value) { store.write(domain, "settings.v1", value); }
     std::optional<std::string> get(std::string_view domain) { return store.read(domain, "settings.v1"); }
@@ -114,6 +117,24 @@ TEST(SettingsStore, UnreadableOwnDocumentIsReplacedByTheImport) {
     EXPECT_EQ(decodeSettings(prefs.get("tolvane.varnel").value()), loaded.settings);
     EXPECT_EQ(prefs.get("tolvane.pellow"), document("Theirs", 2));
     EXPECT_EQ(prefs.store.read("tolvane.varnel", "settings.v1.unreadable"), broken.dump());
+    ASSERT_TRUE(loaded.undecodable);
+    EXPECT_EQ(loaded.undecodable->why, "devices[0].kind: not a kind of device");
+    EXPECT_EQ(loaded.undecodable->keptIn, "tolvane.varnel/settings.v1.unreadable");
+}
+
+// Without a copy of its bytes, nothing may be saved over an undecodable document: not even an import.
+TEST(SettingsStore, AnUndecodableDocumentThatCannotBeCopiedIsNotSavedOver) {
+    RecordingPreferences prefs;
+    prefs.put("tolvane.varnel", "[]");
+    prefs.put("tolvane.pellow", document("Theirs", 2));
+    prefs.store.failWriting("Read-only file system");
+
+    auto loaded = loadSettings(prefs, counter(), false);
+    EXPECT_TRUE(loaded.migratedFromPellow);
+    ASSERT_TRUE(loaded.undecodable);
+    EXPECT_EQ(loaded.undecodable->kept.error, "tolvane.varnel/settings.v1.unreadable: Read-only file system");
+    EXPECT_EQ(prefs.get("tolvane.varnel"), "[]");
+    for (const auto& [domain, key] : prefs.writes) EXPECT_EQ(key, "settings.v1.unreadable");
 }
 
 TEST(SettingsStore, FallsBackToDefaultsAndLeavesTheDocumentsInPlace) {

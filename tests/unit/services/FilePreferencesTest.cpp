@@ -71,7 +71,7 @@ TEST_F(FilePreferencesTest, OnlyAMissingFileIsAbsentAndOnlyARegularFileIsRead) {
 
 TEST_F(FilePreferencesTest, FoldersArePrivateWhateverTheUmask) {
     const mode_t before = ::umask(022);
-    const bool written = FilePreferences(root / "deeper").write("tolvane.varnel", "settings.v1", "{}");
+    const bool written = FilePreferences(root / "deeper").write("tolvane.varnel", "settings.v1", "{}").ok();
     ::umask(before);
     ASSERT_TRUE(written);
     for (const fs::path& folder : {root, root / "deeper", root / "deeper" / "tolvane.varnel"}) {
@@ -174,10 +174,20 @@ TEST_F(FilePreferencesTest, CrashBeforeRenameLeavesTheOldDocument) {
     EXPECT_EQ(temp.tree().size(), 3u);
 }
 
+// A failed write says what could not be written and why, in the system's words.
+TEST_F(FilePreferencesTest, AFailedWriteNamesTheFileAndTheReason) {
+    const fs::path target = root / "tolvane.varnel" / "settings.v1";
+    fs::create_directories(target / "inside");
+    const WriteResult written = FilePreferences(root).write("tolvane.varnel", "settings.v1", "x");
+    EXPECT_EQ(written.error, target.string() + ": Is a directory");
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
 TEST_F(FilePreferencesTest, WriteFailsWhenTheFolderCannotBeMade) {
     writeFile(root, "a file where the root folder belongs");
     FilePreferences prefs(root);
-    EXPECT_FALSE(prefs.write("tolvane.varnel", "settings.v1", "x"));
+    EXPECT_EQ(prefs.write("tolvane.varnel", "settings.v1", "x").error,
+              (root / "tolvane.varnel").string() + ": cannot be made a folder");
     EXPECT_FALSE(prefs.read("tolvane.varnel", "settings.v1"));
     EXPECT_EQ(temp.tree(), (std::set<std::string>{"config"}));
 }
