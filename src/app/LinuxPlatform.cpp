@@ -1,6 +1,7 @@
 #include "app/LinuxPlatform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -80,7 +81,15 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection
               linux_platform::autostartEntry(linux_platform::configHome())}),
       // adapterLog_ is made after processes_, which first logs when the copies are looked for.
       processes_(processSetup([this](std::string_view line) { adapterLog_.log(line); })),
-      adapterLog_(clock_, log_, screenshotMode(arguments_)) {}
+      adapterLog_(clock_, log_, screenshotMode(arguments_)) {
+    // Lines the log drops are lost to whoever reads it later: say so now, where it is seen.
+    log_.onTrouble([this](const std::string& why) {
+        std::fprintf(stderr, "varnel: cannot write the activity log (%s); its lines are lost until it can\n",
+                     why.c_str());
+        notifier_.notify("Varnel cannot write its activity log",
+                         "Its lines are lost until it can be written again (" + why + ").", Urgency::normal);
+    });
+}
 
 void LinuxPlatform::start(std::function<void()> ready) {
     // Saves killed half-way leave their temporary files behind; screenshot mode touches nothing.

@@ -46,8 +46,9 @@ void QuickViewsLoader::showSettings() {
     if (auto* v = views()) v->showSettings();
 }
 
-void QuickViewsLoader::renderSnapshots(const QString& folder) {
-    if (auto* v = views()) v->renderSnapshots(folder);
+QStringList QuickViewsLoader::renderSnapshots(const QString& folder) {
+    if (auto* v = views()) return v->renderSnapshots(folder);
+    return {folder + QStringLiteral(": no image drawn, the views could not be loaded")};
 }
 
 ui::QuickViews* QuickViewsLoader::views() {

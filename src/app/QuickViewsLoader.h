@@ -25,7 +25,7 @@ class QuickViewsLoader final : public ui::QuickViews {
     void closeLearnWindow() override;
     void announceLearningDone() override;
     void showSettings() override;
-    void renderSnapshots(const QString& folder) override;
+    QStringList renderSnapshots(const QString& folder) override;
 
   private:
     ui::QuickViews* views();

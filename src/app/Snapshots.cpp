@@ -1,5 +1,7 @@
 #include "app/Snapshots.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
@@ -22,10 +24,14 @@ Snapshots::Snapshots(Core& core, std::string folder)
     QTimer::singleShot(fillAfterMs, &bridge_, [this] {
         core_.demoFill();
         QTimer::singleShot(renderAfterMs, &bridge_, [this] {
-            quick_.renderSnapshots(folder_);
+            QStringList failed = quick_.renderSnapshots(folder_);
             // The marker that the pass is over, whatever became of the images.
             QSaveFile done(QDir(folder_).filePath(QStringLiteral("done.txt")));
-            if (done.open(QIODevice::WriteOnly) && done.write("done") == 4) done.commit();
+            if (!done.open(QIODevice::WriteOnly) || done.write("done") != 4 || !done.commit())
+                failed.append(done.fileName() + QStringLiteral(": ") + done.errorString());
+            // The pass still ends well (whoever runs it looks for the files), but says what is missing.
+            for (const QString& file : failed)
+                std::fprintf(stderr, "varnel: screenshot not written: %s\n", qUtf8Printable(file));
             QCoreApplication::exit(0);
         });
     });

@@ -37,8 +37,9 @@ class QuickViews : public PanelControl {
     virtual void announceLearningDone() = 0;
     // The settings window, centred and in front.
     virtual void showSettings() = 0;
-    // Screenshot mode: demo data, then the images and "done.txt" in `folder` (see Snapshot.h).
-    virtual void renderSnapshots(const QString& folder) = 0;
+    // Screenshot mode: demo data, then the images in `folder` (see Snapshot.h); the files that could not be
+    // written, each as "FILE: why".
+    virtual QStringList renderSnapshots(const QString& folder) = 0;
 };
 
 // The library's entry point, exported under the name `makeQuickViewsSymbol`: views over `bridge` whose

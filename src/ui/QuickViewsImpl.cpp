@@ -43,7 +43,9 @@ class QuickViewsImpl final : public QuickViews {
     void closeLearnWindow() override { learn_.close(); }
     void announceLearningDone() override { learn_.announceDone(); }
     void showSettings() override { settings_.show(); }
-    void renderSnapshots(const QString& folder) override { ui::renderSnapshots(bridge_, folder, version()); }
+    QStringList renderSnapshots(const QString& folder) override {
+        return ui::renderSnapshots(bridge_, folder, version());
+    }
 
   private:
     static QString version() {

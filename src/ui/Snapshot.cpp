@@ -31,15 +31,15 @@ void settle() {
 
 } // namespace
 
-bool renderView(QQmlEngine& engine, const QUrl& source, QObject* model, const QColor& background,
-                const QString& file) {
+std::optional<QString> renderView(QQmlEngine& engine, const QUrl& source, QObject* model,
+                                  const QColor& background, const QString& file) {
     QQuickView view(&engine, nullptr);
     view.setFlags(Qt::FramelessWindowHint);
     view.setColor(background);
     view.setResizeMode(QQuickView::SizeViewToRootObject);
     view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
     view.setSource(source);
-    if (view.status() != QQuickView::Ready) return false;
+    if (view.status() != QQuickView::Ready) return QStringLiteral("the view could not be made");
     view.show();
     QElapsedTimer waited;
     waited.start();
@@ -47,13 +47,18 @@ bool renderView(QQmlEngine& engine, const QUrl& source, QObject* model, const QC
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     settle();
     const QImage image = view.grabWindow();
-    if (image.isNull()) return false;
+    if (image.isNull()) return QStringLiteral("the view could not be drawn");
     // Written whole or not at all.
     QSaveFile out(file);
-    return out.open(QIODevice::WriteOnly) && QImageWriter(&out, "png").write(image) && out.commit();
+    if (!out.open(QIODevice::WriteOnly)) return out.errorString();
+    QImageWriter writer(&out, "png");
+    if (!writer.write(image)) return writer.errorString();
+    if (!out.commit()) return out.errorString();
+    return std::nullopt;
 }
 
-void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString& version) {
+QStringList renderSnapshots(EngineBridge& bridge, const QString& folder, const QString& version) {
+    QStringList failed;
     Core& core = bridge.core();
     core.demoFill();
     settle();
@@ -66,7 +71,9 @@ void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString&
         const QColor background = Theme::shared().window();
         const auto shot = [&](const char* prefix, const char* file, QObject* model) {
             settle();
-            renderView(engine, qml(file), model, background, dir.filePath(QLatin1String(prefix) + tag));
+            const QString path = dir.filePath(QLatin1String(prefix) + tag);
+            if (auto why = renderView(engine, qml(file), model, background, path))
+                failed.append(path + QStringLiteral(": ") + *why);
         };
         const auto panel = [&](const char* prefix, bool adding) {
             PanelModel model(bridge, PanelHooks{});
@@ -98,6 +105,7 @@ void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString&
         core.demoLearn(Core::DemoWalk::none);
     }
     Theme::shared().setPalette(before);
+    return failed;
 }
 
 } // namespace varnel::ui

@@ -2,8 +2,11 @@
 // the dark appearance, drawn from the engine's demo data.
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QObject;
@@ -14,16 +17,16 @@ namespace varnel::ui {
 class EngineBridge;
 
 // Draws one QML view, whose root takes `model` as its `model` property, at its natural size in a
-// frameless window over `background`, and writes it as a PNG file. False when the view could not be made
-// or drawn, or the file not written (nothing is left behind then).
-bool renderView(QQmlEngine& engine, const QUrl& source, QObject* model, const QColor& background,
-                const QString& file);
+// frameless window over `background`, and writes it as a PNG file. Why not, when the view could not be
+// made or drawn, or the file not written (nothing is left behind then).
+std::optional<QString> renderView(QQmlEngine& engine, const QUrl& source, QObject* model,
+                                  const QColor& background, const QString& file);
 
 // The whole pass: fresh demo data, then for light and then dark, in this order, "panel-", "panel-adding-",
 // "settings-", "learn1-intro-", "learn2-walking-", "panel-learning-" and "learn3-result-" followed by
-// the appearance ("light", "dark") and ".png". A file that cannot be written is skipped. The appearance in
-// use before is restored.
+// the appearance ("light", "dark") and ".png". A file that cannot be written is skipped and named in the
+// result ("FILE: why"). The appearance in use before is restored.
 // `version` is what the settings window shows.
-void renderSnapshots(EngineBridge& bridge, const QString& folder, const QString& version);
+QStringList renderSnapshots(EngineBridge& bridge, const QString& folder, const QString& version);
 
 } // namespace varnel::ui

@@ -262,6 +262,48 @@ TEST(VarnelProgramTest, CommandLine) {
     }
 }
 
+// An activity log that cannot be written (here a folder in its place): the program says so once on
+// standard error and once in a notification, with the reason, and runs on.
+TEST(VarnelProgramTest, ALogThatCannotBeWrittenIsSaidOnce) {
+    MockBus bus;
+    ASSERT_TRUE(bus.ok()) << "no private dbus-daemon";
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    ASSERT_TRUE(bus.start(notifications, QStringLiteral("notification_daemon")));
+    TempDir home;
+    const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
+    std::filesystem::create_directories(logFile / "inside");
+    auto told = [&] {
+        std::vector<QVariantList> found;
+        for (const QVariantList& args :
+             bus.calls(notifications, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("Notify"))
+                 .value_or(std::vector<QVariantList>{}))
+            if (args.size() == 8 && args[3].toString() == QStringLiteral("Varnel cannot write its activity log"))
+                found.push_back(args);
+        return found;
+    };
+
+    QProcess varnel;
+    QProcessEnvironment environment = withoutServices(home);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    varnel.setProcessEnvironment(environment);
+    varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
+    ASSERT_TRUE(varnel.waitForStarted(10000));
+    EXPECT_TRUE(waitFor([&] { return !told().empty(); }, 20000));
+    // Its first ticks bring more lines, each of them dropped as well.
+    waitFor([] { return false; }, 3000);
+    varnel.terminate();
+    ASSERT_TRUE(varnel.waitForFinished(20000));
+    EXPECT_EQ(varnel.exitCode(), 0);
+
+    const QString errors = QString::fromUtf8(varnel.readAllStandardError());
+    EXPECT_EQ(errors.count(QStringLiteral("cannot write the activity log")), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Varnel.log: Is a directory"))) << errors.toStdString();
+    const auto sent = told();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent.front()[4].toString().contains(QStringLiteral("Is a directory")));
+    EXPECT_TRUE(std::filesystem::is_directory(logFile / "inside"));
+}
+
 // "--snapshot" with no folder after it: the program runs as usual but stores and logs nothing.
 TEST(VarnelProgramTest, ScreenshotFlagAloneRunsButStoresNothing) {
     TempDir home;
@@ -319,6 +361,26 @@ TEST(VarnelProgramTest, ScreenshotMode) {
     // With no watched device the open add-device section still lists the demo candidates: taller than the
     // closed card, and taller than the section with nothing found.
     EXPECT_GT(image("panel-adding-light.png").height(), image("panel-light.png").height() + 80);
+}
+
+// Screenshot mode into a folder that cannot be made: it still ends with status 0, and standard error names
+// each file it could not write, with the reason.
+TEST(VarnelProgramTest, ScreenshotModeNamesTheFilesItCouldNotWrite) {
+    TempDir home;
+    sessionHome(home);
+    const auto shots = home.path() / "shots";
+    test::writeFile(shots, "a file where the folder belongs");
+    QProcess varnel;
+    varnel.setProcessEnvironment(withoutServices(home));
+    varnel.start(QStringLiteral(VARNEL_PROGRAM), {QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
+    ASSERT_TRUE(varnel.waitForFinished(60000));
+    EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(varnel.exitCode(), 0);
+    const QString errors = QString::fromUtf8(varnel.readAllStandardError());
+    const QString prefix = QStringLiteral("varnel: screenshot not written: ") + QString::fromStdString(shots.string());
+    for (const char* file : {"/panel-light.png", "/learn3-result-dark.png", "/done.txt"})
+        EXPECT_TRUE(errors.contains(prefix + QLatin1String(file) + QStringLiteral(": "))) << errors.toStdString();
+    EXPECT_EQ(errors.count(QStringLiteral("screenshot not written")), 15) << errors.toStdString();
 }
 
 // One running copy: a second copy started by hand gives way, one started with --takeover ends the first.

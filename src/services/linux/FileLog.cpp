@@ -1,7 +1,9 @@
 #include "services/linux/FileLog.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "services/linux/AtomicFile.h"
@@ -23,20 +25,50 @@ void FileLog::prepare() {
 
 void FileLog::append(const std::string& line) {
     if (!prepared_) prepare();
-    int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        // No file yet: the first line becomes its whole content.
-        replaceFileAtomically(file_, line);
-        return;
+    std::optional<std::string> failed;
+    if (dropped_ > 0) {
+        // The gap is said in the log itself, under the time stamp of the line that ends it.
+        const auto end = line.find("  ");
+        const std::string stamp = end == std::string::npos ? std::string() : line.substr(0, end + 2);
+        failed = write(stamp + std::to_string(dropped_) + " earlier line(s) could not be written to this log\n");
+        if (!failed) dropped_ = 0;
     }
+    if (!failed) failed = write(line);
+    if (!failed) return;
+    ++dropped_;
+    if (!told_ && trouble_) {
+        told_ = true;
+        trouble_(*failed);
+    }
+}
+
+std::optional<std::string> FileLog::write(std::string_view line) {
+    auto failed = [this](int error) { return file_.string() + ": " + std::strerror(error); };
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) return failed(errno);
+        // No file yet: the first line becomes its whole content.
+        makePrivateFolders(file_.parent_path());
+        return replaceFileAtomically(file_, line).error;
+    }
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     std::string_view rest = line;
+    int error = 0;
     while (!rest.empty()) {
-        ssize_t n = ::write(fd, rest.data(), rest.size());
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         rest.remove_prefix(std::size_t(n));
     }
+    // A full disk may take part of a line: take it back, so the next line does not run on from it.
+    if (error != 0 && rest.size() < line.size() && sized) (void)::ftruncate(fd, before.st_size);
     ::close(fd);
+    if (error != 0) return failed(error);
+    return std::nullopt;
 }
 
 } // namespace varnel::linux_platform
