@@ -311,6 +311,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void save();
     // Stores the settings now if a save is waiting.
     void saveIfWaiting();
+    // After a failed save, the settings are tried again every 30 s, changed or not.
     void retryFailedSave(Instant now);
     // Says what start-up found wrong with the stored settings.
     void reportStoredSettings(const LoadedSettings& loaded);

@@ -17,7 +17,7 @@ constexpr double retryFailedSaveEvery = 30.0;
 void Core::setSettings(Settings settings, bool byUser) {
     settings_ = std::move(settings);
     if (!demo_ && !keepStored_) {
-        const double wait = lastSave_ && !byUser ? *lastSave_ + engineSavesEvery - now() : 0.0;
+        const double wait = byUser || !lastSave_ ? 0.0 : *lastSave_ + engineSavesEvery - now();
         if (starting_) {
             // What start-up works out is stored once, at its end.
             saveWaiting_ = true;

@@ -40,6 +40,16 @@ bool contains(const std::vector<std::string>& lines, const std::string& text) {
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
+// The Notify calls that the stand-in notification service got with this title.
+std::vector<QVariantList> notificationsTitled(MockBus& bus, const QString& title) {
+    std::vector<QVariantList> found;
+    for (const QVariantList& args : bus.calls(QStringLiteral("org.freedesktop.Notifications"),
+                                              QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("Notify"))
+                                        .value_or(std::vector<QVariantList>{}))
+        if (args.size() == 8 && args[3].toString() == title) found.push_back(args);
+    return found;
+}
+
 // A process environment whose files all live in `home`, with no D-Bus services at all, started by hand.
 QProcessEnvironment withoutServices(const TempDir& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -191,13 +201,7 @@ class UnconfirmedLock : public ::testing::Test {
     // The notifications titled "Your screen is not locked" (without a tray the program also says how to
     // reach it).
     std::vector<QVariantList> notLocked() {
-        std::vector<QVariantList> found;
-        for (const QVariantList& args :
-             bus.calls(notifications, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("Notify"))
-                 .value_or(std::vector<QVariantList>{}))
-            if (args.size() == 8 && args[3].toString() == QStringLiteral("Your screen is not locked"))
-                found.push_back(args);
-        return found;
+        return notificationsTitled(bus, QStringLiteral("Your screen is not locked"));
     }
     static std::string all(const std::vector<std::string>& log) {
         std::string text;
@@ -272,15 +276,7 @@ TEST(VarnelProgramTest, ALogThatCannotBeWrittenIsSaidOnce) {
     TempDir home;
     const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
     std::filesystem::create_directories(logFile / "inside");
-    auto told = [&] {
-        std::vector<QVariantList> found;
-        for (const QVariantList& args :
-             bus.calls(notifications, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("Notify"))
-                 .value_or(std::vector<QVariantList>{}))
-            if (args.size() == 8 && args[3].toString() == QStringLiteral("Varnel cannot write its activity log"))
-                found.push_back(args);
-        return found;
-    };
+    auto told = [&] { return notificationsTitled(bus, QStringLiteral("Varnel cannot write its activity log")); };
 
     QProcess varnel;
     QProcessEnvironment environment = withoutServices(home);
