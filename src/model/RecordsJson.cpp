@@ -102,9 +102,8 @@ TrackedDevice decodeDevice(const json& v) {
 
 LockMode decodeMode(const json& v) {
     mustBeObject(v);
-    LockMode m{required(v, "id", asUuid),     required(v, "name", asString),   required(v, "threshold", asInt),
-               required(v, "delay", asInt),   required(v, "builtIn", asBool), std::nullopt,
-               std::nullopt};
+    LockMode m{required(v, "id", asUuid),    required(v, "name", asString), required(v, "threshold", asInt),
+               required(v, "delay", asInt), required(v, "builtIn", asBool), std::nullopt, std::nullopt};
     m.icon = optional<std::string>(v, "icon", asString);
     m.learned = optional<int>(v, "learned", asInt);
     return m;

@@ -31,8 +31,9 @@ struct LoadedSettings {
 
 // Our own stored record; else the earlier product's, imported and stored as ours; else the defaults.
 // Never fails. A document that does not decode is copied to `unreadableKey` first (not in screenshot
-// mode, which leaves no trace), since the next save replaces it; one that cannot even be read is left
-// alone and reported in `unreadable`, with no import.
+// mode, which leaves no trace), since the next save replaces it, and reported in `undecodable` (an import
+// is then stored only when that copy was made); one that cannot even be read is left alone and reported
+// in `unreadable`, with no import.
 LoadedSettings loadSettings(Preferences& prefs, const IdSource& newId, bool screenshotMode);
 WriteResult saveSettings(Preferences& prefs, const Settings& settings);
 

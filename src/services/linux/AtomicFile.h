@@ -16,7 +16,7 @@ namespace varnel::linux_platform {
 // gets mode 0600. `beforeRename` runs after the new bytes are on disk; returning false abandons the write
 // there (tests use it to stand for a crash). A failure names the target and the system's reason.
 WriteResult replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                           const std::function<bool(const std::filesystem::path&)>& beforeRename = {});
+                                  const std::function<bool(const std::filesystem::path&)>& beforeRename = {});
 
 // Removes the temporary files that writes into `folder` left behind when they were killed half-way: ours
 // only (".<name>.XXXXXX", regular files of this user) and only when older than `age`, so a write in
