@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QLocale>
+#include <QTime>
+
 #include "engine/Platform.h"
 
 namespace varnel::linux_platform {
@@ -9,5 +12,9 @@ class QtLocaleFormat final : public LocaleFormat {
 public:
     std::string shortTime(Instant t) override;
 };
+
+// The locale's short time without seconds, which some locales' short form has (C: "10:33:06"): a time
+// shown to the minute, such as the end of a pause, never shows them.
+QString shortTimeIn(const QLocale& locale, QTime time);
 
 } // namespace varnel::linux_platform
