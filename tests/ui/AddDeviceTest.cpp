@@ -177,6 +177,47 @@ TEST(AddDeviceTest, AddWatchesTheDeviceClosesTheSectionAndStopsTheSearch) {
     EXPECT_LT(card->mapToScene({}).y(), section->mapToScene({}).y());
 }
 
+// Candidates of about the same strength swap rows all the time: under the pointer the rows keep their
+// order, so "Add" adds the device its row shows.
+TEST(AddDeviceTest, RowsHoldStillUnderThePointer) {
+    PanelRig p(test::Config{.devices = {{"Work iPhone"}}});
+    PanelView v(p);
+    v.click("addDeviceOpen");
+    nearby(p, 21, "Anna's Watch", -60);
+    nearby(p, 22, "Bob's iPad", -66);
+    p.rig.run(2);
+    QQuickItem* first = v.shown("candidateName_0");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->property("text").toString(), QStringLiteral("Anna's Watch"));
+
+    v.hover(first);
+    ASSERT_TRUE(p.panel->addDevice()->held());
+    p.rig.sim.radio.setSignal(test::deviceId(22), -45);
+    nearby(p, 23, "Carl's iPhone", -40);
+    run(p, 3);
+    ASSERT_EQ(p.core().nearbyCandidates().front().name, "Carl's iPhone") << "the engine's order changed";
+    EXPECT_EQ(rows(*p.panel->addDevice()->candidates()).size(), 3u);
+    EXPECT_EQ(v.shown("candidateName_0")->property("text").toString(), QStringLiteral("Anna's Watch"));
+    EXPECT_EQ(v.shown("candidateName_2")->property("text").toString(), QStringLiteral("Carl's iPhone"))
+        << "a new one comes last";
+
+    // Away from the list, strongest first again.
+    v.hover(v.shown("statusTitle"));
+    EXPECT_FALSE(p.panel->addDevice()->held());
+    settle();
+    EXPECT_EQ(v.shown("candidateName_0")->property("text").toString(), QStringLiteral("Carl's iPhone"));
+
+    // "Add" on the row under the pointer adds what it shows.
+    QQuickItem* add = v.shown("candidateAdd_1");
+    v.hover(add);
+    const QString shown = v.shown("candidateName_1")->property("text").toString();
+    p.rig.sim.radio.setSignal(test::deviceId(21), -30);
+    run(p, 3);
+    v.click("candidateAdd_1");
+    ASSERT_TRUE(waitUntil([&] { return p.core().settings().devices.size() == 2; }));
+    EXPECT_EQ(QString::fromStdString(p.core().settings().devices[1].name), shown);
+}
+
 TEST(AddDeviceTest, DrawsEveryStateInBothAppearances) {
     // Set VARNEL_PANEL_SHOTS to a folder to keep the images.
     const QString folder = qEnvironmentVariable("VARNEL_PANEL_SHOTS");

@@ -44,6 +44,7 @@ class PanelView {
     void click(const char* name, Qt::MouseButton button = Qt::LeftButton) {
         quicktest::click(*view_, name, button);
     }
+    void hover(QQuickItem* item) { quicktest::hover(*view_, item); }
 
   private:
     // Declared first: it outlives the view, so warnings while the view goes count too.

@@ -71,6 +71,13 @@ inline void mouse(QQuickWindow& view, QEvent::Type type, QQuickItem* item, Qt::M
     QCoreApplication::sendEvent(&view, &event);
 }
 
+// The pointer moved onto the item's middle, no button pressed.
+inline void hover(QQuickWindow& view, QQuickItem* item) {
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
 inline void click(QQuickWindow& view, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
     mouse(view, QEvent::MouseButtonPress, item, button);
     mouse(view, QEvent::MouseButtonRelease, item, button);

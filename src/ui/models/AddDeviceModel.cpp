@@ -30,8 +30,16 @@ void AddDeviceModel::add(const QString& id) {
     setOpen(false);
 }
 
+void AddDeviceModel::setHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    emit heldChanged();
+    // Let go, the rows take the engine's order again.
+    if (!held_) refresh();
+}
+
 void AddDeviceModel::refresh() {
-    candidates_->update(core_.nearbyCandidates());
+    candidates_->update(core_.nearbyCandidates(), held_);
     emit changed();
 }
 

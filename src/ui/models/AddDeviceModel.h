@@ -18,6 +18,7 @@ class AddDeviceModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's model")
     Q_PROPERTY(bool open READ open WRITE setOpen NOTIFY openChanged)
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
     Q_PROPERTY(CandidateListModel* candidates READ candidates CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -34,6 +35,10 @@ class AddDeviceModel : public QObject {
     // Whether the section is on screen; set by the panel's model.
     bool onScreen() const { return onScreen_; }
     void setOnScreen(bool onScreen);
+
+    // The pointer is over the list: its rows keep their order until it leaves.
+    bool held() const { return held_; }
+    void setHeld(bool held);
 
     // Nothing nearby to offer yet.
     bool searching() const { return candidates_->rowCount() == 0; }
@@ -57,12 +62,14 @@ class AddDeviceModel : public QObject {
 
   signals:
     void openChanged();
+    void heldChanged();
     void changed();
 
   private:
     Core& core_;
     bool open_ = false;
     bool onScreen_ = false;
+    bool held_ = false;
     CandidateListModel* candidates_;
 };
 

@@ -47,7 +47,16 @@ QString CandidateListModel::detail(const Discovered& candidate) {
            QString::fromStdString(closeness(candidate.rssi));
 }
 
-void CandidateListModel::update(const std::vector<Discovered>& now) {
+void CandidateListModel::update(std::vector<Discovered> now, bool held) {
+    if (held) {
+        // The rows' order first, then the new ones in the engine's.
+        auto rank = [this](const Discovered& d) {
+            return std::find_if(rows_.begin(), rows_.end(), [&](const Discovered& r) { return r.id == d.id; }) -
+                   rows_.begin();
+        };
+        std::stable_sort(now.begin(), now.end(),
+                         [&](const Discovered& a, const Discovered& b) { return rank(a) < rank(b); });
+    }
     auto listed = [&](const Uuid& id) {
         return std::any_of(now.begin(), now.end(), [&](const Discovered& d) { return d.id == id; });
     };

@@ -11,6 +11,8 @@ namespace varnel::ui {
 
 // The nearby devices the add-device section offers, in the engine's order (strongest first). A device
 // keeps its row while it stays listed, also when it moves, so a row is not rebuilt under the pointer.
+// While the rows are held (the pointer is over the list) they keep their order and new ones come last:
+// a row never moves under the pointer about to click its "Add".
 class CandidateListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -24,8 +26,9 @@ class CandidateListModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Takes the candidates now listed, moving, adding and removing rows to match.
-    void update(const std::vector<Discovered>& now);
+    // Takes the candidates now listed, moving, adding and removing rows to match; held, in the rows'
+    // present order.
+    void update(std::vector<Discovered> now, bool held);
     // The listed candidate with this identifier's text, if any.
     const Discovered* find(const QString& id) const;
 

@@ -90,6 +90,16 @@ Item {
         radius: 10
         color: Theme.alpha(Theme.primary, 0.05)
 
+        // Rows must not move under a pointer about to click "Add".
+        HoverHandler {
+            id: listHover
+        }
+        Binding {
+            target: section.addDevice
+            property: "held"
+            value: listHover.hovered && picker.visible
+        }
+
         ColumnLayout {
             id: pickerColumn
             anchors.fill: parent
