@@ -73,19 +73,15 @@ void Core::reportStoredSettings(const LoadedSettings& loaded) {
     }
     if (const auto& aside = loaded.undecodable) {
         const std::string running = loaded.migratedFromPellow ? "the settings from Pellow" : "defaults";
-        if (aside->kept) {
-            log("Settings in " + aside->file + " could not be read (" + aside->why + "), running on " + running +
-                "; the old file is kept as " + aside->keptIn);
-            platform_.notifier.notify(title, "Its settings could not be read. The old ones are kept in " +
-                                                 aside->keptIn + ".",
-                                      Urgency::normal);
-        } else {
-            log("Settings in " + aside->file + " could not be read (" + aside->why + "), running on " + running +
-                "; no copy could be made (" + *aside->kept.error + "), so the file is kept until a setting changes");
-            platform_.notifier.notify(title, "Its settings could not be read. The old ones stay in " + aside->file +
-                                                 " until you change a setting.",
-                                      Urgency::normal);
-        }
+        const std::string where = aside->kept ? "the old file is kept as " + aside->keptIn
+                                              : "no copy could be made (" + *aside->kept.error +
+                                                    "), so the file is kept until a setting changes";
+        log("Settings in " + aside->file + " could not be read (" + aside->why + "), running on " + running +
+            "; " + where);
+        const std::string old = aside->kept ? "are kept in " + aside->keptIn
+                                            : "stay in " + aside->file + " until you change a setting";
+        platform_.notifier.notify(title, "Its settings could not be read. The old ones " + old + ".",
+                                  Urgency::normal);
     }
 }
 
