@@ -120,10 +120,12 @@ private:
     std::ostream& out_;
 };
 
-// The 24-hour "HH:mm" form.
+// The 24-hour "HH:mm" form, unless given another pattern of formatLocal's (a 12-hour clock's width:
+// "HH:mm AM").
 class FixedLocale final : public LocaleFormat {
 public:
-    std::string shortTime(Instant t) override { return formatLocal(t, "HH:mm"); }
+    std::string shortTime(Instant t) override { return formatLocal(t, pattern); }
+    std::string pattern = "HH:mm";
 };
 
 class PrintedLog final : public LogSink {

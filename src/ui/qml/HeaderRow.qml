@@ -31,15 +31,18 @@ RowLayout {
             Layout.fillWidth: true
             objectName: "statusTitle"
             text: row.header.title
+            // Shrinks to fit before it gives up its end.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 13
             elide: Text.ElideRight
             font.pixelSize: 17
             font.weight: Font.DemiBold
             color: Theme.primary
         }
-        Row {
+        RowLayout {
+            Layout.fillWidth: true
             spacing: 4
             SymbolText {
-                anchors.verticalCenter: parent.verticalCenter
                 visible: row.header.lowPower
                 symbol: row.header.lowPowerSymbol
                 font.pixelSize: 12
@@ -47,7 +50,9 @@ RowLayout {
             }
             Text {
                 objectName: "statusDetail"
+                Layout.fillWidth: true
                 text: row.header.detail
+                elide: Text.ElideRight
                 font.pixelSize: 12
                 color: Theme.secondary
             }

@@ -11,13 +11,18 @@ ColumnLayout {
     spacing: 8
 
     RowLayout {
+        spacing: 8
         Text {
             Layout.fillWidth: true
+            Layout.minimumWidth: implicitWidth
             text: block.panel.locationMenu.heading
             font.pixelSize: 13
             color: Theme.primary
         }
+        // As wide as its name needs, up to what the label leaves.
         LocationMenuButton {
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             location: block.panel.locationMenu
         }
     }

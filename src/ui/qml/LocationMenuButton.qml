@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Varnel
 
 // The current location on a capsule; a click opens the menu of all locations.
@@ -21,23 +22,24 @@ Button {
         radius: height / 2
         color: Theme.alpha(Theme.accent, 0.15)
     }
-    contentItem: Row {
+    // A long name gives up its middle, so its start and end still tell it from the others.
+    contentItem: RowLayout {
         spacing: 5
         SymbolText {
-            anchors.verticalCenter: parent.verticalCenter
             symbol: control.location.symbol
             font.pixelSize: 13
             color: Theme.accent
         }
         Text {
-            anchors.verticalCenter: parent.verticalCenter
+            objectName: "locationTitle"
+            Layout.fillWidth: true
             text: control.location.title
+            elide: Text.ElideMiddle
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: Theme.accent
         }
         SymbolText {
-            anchors.verticalCenter: parent.verticalCenter
             symbol: "chevron.down"
             font.pixelSize: 12
             color: Theme.accent

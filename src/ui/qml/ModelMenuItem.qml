@@ -25,7 +25,6 @@ MenuItem {
     bottomPadding: 0
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
         Rectangle {
             visible: item.separator
             anchors.verticalCenter: parent.verticalCenter
@@ -34,9 +33,9 @@ MenuItem {
             color: Theme.alpha(Theme.primary, 0.12)
         }
         Row {
-            id: row
             visible: !item.separator
             anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
             spacing: 6
             SymbolText {
                 width: 16
@@ -52,7 +51,9 @@ MenuItem {
             }
             Text {
                 id: caption
+                width: parent.width - 22
                 text: item.label
+                elide: Text.ElideMiddle
                 font.pixelSize: 13
                 color: !item.enabled ? Theme.tertiary
                      : item.highlighted ? "white"

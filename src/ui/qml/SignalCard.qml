@@ -35,9 +35,11 @@ Rectangle {
                 color: cardView.card.color
             }
             Text {
+                objectName: "cardName_" + cardView.index
                 Layout.fillWidth: true
                 text: cardView.card.label
-                elide: Text.ElideRight
+                // Two phones of one person differ at the end of their names: that end stays.
+                elide: Text.ElideMiddle
                 maximumLineCount: 1
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
