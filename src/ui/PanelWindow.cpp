@@ -1,9 +1,12 @@
 #include "ui/PanelWindow.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 
 #include "ui/Placement.h"
 
@@ -14,12 +17,20 @@ namespace {
 // arrives as a click: one that comes this soon after is that same click.
 constexpr qint64 sameClickMs = 300;
 
+// An open menu takes the focus; tooltips never do.
+bool menuHasFocus(const QQuickWindow& window) {
+    for (QQuickItem* item = window.activeFocusItem(); item; item = item->parentItem())
+        if (item->inherits("QQuickPopupItem")) return true;
+    return false;
+}
+
 } // namespace
 
 PanelWindow::PanelWindow(QObject* model, QObject* parent) : QObject(parent), model_(model) {}
 
 PanelWindow::~PanelWindow() {
-    // The view's items belong to the engine: the view goes first.
+    // The view's items belong to the engine: the view goes first, and tells this object nothing as it goes.
+    if (view_) view_->disconnect(this);
     view_.reset();
     engine_.reset();
 }
@@ -35,10 +46,14 @@ void PanelWindow::load() {
     view_->installEventFilter(this);
     // Also when the window manager closes the ordinary window.
     connect(view_.get(), &QWindow::visibleChanged, this, &PanelWindow::openChanged);
+    connect(view_.get(), &QWindow::visibleChanged, this, [this](bool shown) {
+        if (!shown) forgetThePointer();
+    });
     connect(view_.get(), &QWindow::activeChanged, this, [this] {
         if (ordinary_ || view_->isActive() || !view_->isVisible()) return;
         sinceFocusLoss_.start();
         close();
+        comeBackAfter(QGuiApplication::modalWindow());
     });
     // The panel grows and shrinks with its content; above a bottom icon it must stay standing on it.
     connect(view_.get(), &QWindow::heightChanged, this, [this] {
@@ -77,6 +92,25 @@ void PanelWindow::close() {
     view_->hide();
 }
 
+void PanelWindow::comeBackAfter(QWindow* question) {
+    if (!question) return;
+    // Once, when the question goes; the last event of the answer is handled by then.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(question, &QWindow::visibleChanged, this, [this, once](bool shown) {
+        if (shown) return;
+        disconnect(*once);
+        QTimer::singleShot(0, this, [this] {
+            if (!isOpen()) open(iconFrame_);
+        });
+    });
+}
+
+void PanelWindow::forgetThePointer() {
+    // Whatever was under the pointer is no longer: no tooltip waits to show when the panel opens again.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view_.get(), &leave);
+}
+
 bool PanelWindow::isOpen() const {
     return view_ && view_->isVisible();
 }
@@ -88,8 +122,9 @@ void PanelWindow::place() {
 }
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    // With a menu open, Escape is the menu's: it closes that menu only.
     if (watched == view_.get() && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ordinary_) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ordinary_ && !menuHasFocus(*view_)) {
         close();
         return true;
     }

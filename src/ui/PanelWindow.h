@@ -11,6 +11,7 @@
 
 class QQmlEngine;
 class QQuickView;
+class QWindow;
 
 namespace varnel::ui {
 
@@ -47,6 +48,10 @@ class PanelWindow : public QObject, public PanelControl {
   private:
     void load();
     void place();
+    void forgetThePointer();
+    // A question the panel asked (a rename, a new location's name) is modal and takes the focus, which
+    // closes the panel: the panel opens again when the question is answered or cancelled.
+    void comeBackAfter(QWindow* question);
 
     QObject* model_;
     std::unique_ptr<QQmlEngine> engine_;

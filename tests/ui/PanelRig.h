@@ -22,6 +22,8 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
     while (!done()) {
         if (timer.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What the event loop would delete on its way round: a closed menu, a replaced row.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

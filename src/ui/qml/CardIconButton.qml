@@ -10,12 +10,14 @@ Button {
     property real symbolSize: 9
     // The edit menu's face keeps its fill under the pointer.
     property bool highlightsOnHover: true
+    // Its tooltip would cover the menu it opens.
+    property bool menuOpen: false
 
     implicitWidth: 22
     implicitHeight: 22
     padding: 0
     hoverEnabled: true
-    ToolTip.visible: hovered
+    ToolTip.visible: hovered && !menuOpen
     ToolTip.text: help
     ToolTip.delay: 600
 

@@ -69,6 +69,7 @@ Rectangle {
                 help: cardView.card.editHelp
                 symbolSize: 10
                 highlightsOnHover: false
+                menuOpen: editMenu.active
                 onClicked: editMenu.open()
             }
         }
