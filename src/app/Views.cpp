@@ -49,7 +49,7 @@ void Views::showSettings() {
 }
 
 std::optional<QRectF> Views::iconFrame() const {
-    return ui::clickFrame(tray_.icon().geometry(), std::nullopt);
+    return tray_.anchor();
 }
 
 void Views::followAppearance() {

@@ -33,8 +33,7 @@ class Views {
     void announceLearningDone();
     // The settings window, from the menu or from another copy.
     void showSettings();
-    // The icon's frame when the tray tells it (XEmbed), else nothing: where windows that open by themselves
-    // (not at a click) point at.
+    // Where windows that open by themselves (not at a click) point at: see TrayIcon::anchor.
     std::optional<QRectF> iconFrame() const;
 
   private:

@@ -7,7 +7,7 @@ namespace varnel::ui {
 namespace {
 
 // Each name the views use, with the closest icon of the font (its name in the font, then its code point).
-constexpr std::array<std::pair<std::string_view, char16_t>, 36> table = {{
+constexpr std::array<std::pair<std::string_view, char16_t>, 37> table = {{
     {"key.radiowaves.forward.fill", 0xe0da},   // vpn_key
     {"key.radiowaves.forward", 0xe73c},        // key
     {"key.fill", 0xe73c},                      // key
@@ -43,6 +43,7 @@ constexpr std::array<std::pair<std::string_view, char16_t>, 36> table = {{
     {"ipad", 0xe331},                          // tablet_mac
     {"laptopcomputer", 0xe320},                // laptop_mac
     {"dot.radiowaves.left.and.right", 0xe51e}, // sensors
+    {"timer", 0xe425},                         // timer
     {"chevron.down", 0xe5cf},                  // expand_more
 }};
 

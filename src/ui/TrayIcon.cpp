@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QPixmap>
 
 #include "ui/EngineBridge.h"
@@ -12,25 +13,53 @@
 
 namespace varnel::ui {
 
+namespace {
+
+// The colour wherever the mask covers the pixel, as much as it covers it.
+QImage painted(const QImage& mask, const QColor& colour) {
+    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, mask);
+    return image;
+}
+
+// One colour over another, as opaque.
+QColor flattened(const QColor& top, const QColor& under) {
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
+}
+
+} // namespace
+
 QColor trayColour(const StatusImage& image, const Palette& palette) {
+    // A faint colour would not stand out from the halo: faint here is the text colour at 55 % over it.
+    if (image.colour && image.colour->alpha() < 255) {
+        QColor faint = palette.primary;
+        faint.setAlphaF(0.55f);
+        return flattened(faint, trayHalo(palette));
+    }
     if (image.colour) return *image.colour;
     QColor foreground = palette.primary;
     foreground.setAlphaF(1.0f);
     return foreground;
 }
 
-QIcon trayImage(const QString& symbol, const QColor& colour) {
-    const auto glyph = symbolGlyph(symbol.toStdString());
+QColor trayHalo(const Palette& palette) {
+    return palette.dark ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QIcon trayImage(const QString& name, const QColor& colour, const QColor& halo) {
     QIcon icon;
     for (int size : traySizes) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        if (const auto mask = glyph ? trayMask(*glyph, size) : std::nullopt) {
-            // The colour wherever the glyph covers the pixel, as much as it covers it.
-            image.fill(colour);
+        if (const auto shape = trayShape(name.toStdString(), size)) {
             QPainter painter(&image);
-            painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            painter.drawImage(0, 0, *mask);
+            painter.drawImage(0, 0, painted(shape->halo, halo));
+            painter.drawImage(0, 0, painted(shape->glyph, colour));
         }
         icon.addPixmap(QPixmap::fromImage(image));
     }
@@ -77,8 +106,19 @@ void TrayIcon::show() {
 }
 
 void TrayIcon::click(bool control) {
+    const QPoint at = QCursor::pos();
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) clicks_[screen->name()] = at;
     if (control) return toggleProtection();
     panel_.toggle(frame());
+}
+
+std::optional<QRectF> TrayIcon::anchor() const {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    std::optional<QPoint> clicked;
+    if (screen)
+        if (const auto it = clicks_.find(screen->name()); it != clicks_.end()) clicked = it->second;
+    return clickFrame(icon_.geometry(), clicked);
 }
 
 std::optional<QRectF> TrayIcon::frame() const {
@@ -99,9 +139,10 @@ void TrayIcon::refresh() {
     const Shield shield = core.shield();
     const StatusImage image = statusImage(shield, palette);
     const QColor colour = trayColour(image, palette);
-    if (image.symbol != symbol_ || colour != colour_) {
-        icon_.setIcon(trayImage(image.symbol, colour));
-        symbol_ = image.symbol;
+    const QString name = image.trayName();
+    if (name != symbol_ || colour != colour_) {
+        icon_.setIcon(trayImage(name, colour, trayHalo(palette)));
+        symbol_ = name;
         colour_ = colour;
     }
     const QString tip = QStringLiteral("Varnel: ") + QString::fromStdString(core.statusLine(shield));

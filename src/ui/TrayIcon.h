@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <QColor>
@@ -23,10 +24,14 @@ namespace varnel::ui {
 class EngineBridge;
 
 // The colour the status icon draws a state's image in: its own, or for a template image the desktop's text
-// colour in the current appearance, at full opacity.
+// colour in the current appearance, at full opacity; a faint colour as the text colour at 55 % over the halo.
 QColor trayColour(const StatusImage& image, const Palette& palette);
-// The symbol drawn in one colour at the sizes tray hosts ask for.
-QIcon trayImage(const QString& symbol, const QColor& colour);
+// The colour of the halo around the image: white in the light appearance, black in the dark. A dark icon
+// on a dark bar (or a light one on a light bar) still shows its shape.
+QColor trayHalo(const Palette& palette);
+// The tray image of that name (see TrayMasks.h) in one colour over its halo, at the sizes tray hosts ask
+// for.
+QIcon trayImage(const QString& name, const QColor& colour, const QColor& halo);
 
 // Where a click on the icon came from, for placing the panel: the icon's frame when the tray tells it,
 // else the pointer's position as an empty rectangle, else nothing.
@@ -48,11 +53,15 @@ class TrayIcon : public QObject {
     void click(bool control);
     // Where the icon is, for a panel that opens from it: its frame when the tray tells it, else the pointer.
     std::optional<QRectF> frame() const;
+    // Where windows that open by themselves (the panel a second copy asks for, the welcome-back bubble)
+    // point at: the icon's frame when the tray tells it, else where the icon was last clicked on the
+    // screen the pointer is on, else nothing (a corner of the screen).
+    std::optional<QRectF> anchor() const;
 
     QSystemTrayIcon& icon() { return icon_; }
     const QSystemTrayIcon& icon() const { return icon_; }
     QMenu& menu() { return menu_; }
-    // The symbol drawn last; for tests.
+    // The name of the image drawn last (see StatusImage::trayName); for tests.
     const QString& symbol() const { return symbol_; }
 
   private:
@@ -68,6 +77,8 @@ class TrayIcon : public QObject {
     QSystemTrayIcon icon_;
     QString symbol_;
     QColor colour_;
+    // The last click on the icon, by screen name: StatusNotifier hosts do not say where the icon is.
+    std::map<QString, QPoint> clicks_;
 };
 
 } // namespace varnel::ui

@@ -1,14 +1,20 @@
 #include "ui/TrayMasks.h"
 
 namespace varnel::ui {
+namespace {
 
-std::optional<QImage> trayMask(char16_t glyph, int size) {
+// The image reads the built-in data in place; the copy makes it own its pixels.
+QImage alpha(const char* coverage, int size) {
+    return QImage(reinterpret_cast<const uchar*>(coverage), size, size, size, QImage::Format_Alpha8).copy();
+}
+
+} // namespace
+
+std::optional<TrayShape> trayShape(std::string_view name, int size) {
     for (std::size_t i = 0; i < trayMaskCount; ++i) {
         const TrayMask& mask = trayMasks[i];
-        if (mask.glyph != glyph || mask.size != size) continue;
-        // The image reads the built-in data in place; the copy makes it own its pixels.
-        return QImage(reinterpret_cast<const uchar*>(mask.coverage), size, size, size, QImage::Format_Alpha8)
-            .copy();
+        if (mask.name != name || mask.size != size) continue;
+        return TrayShape{alpha(mask.glyph, size), alpha(mask.halo, size)};
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include <QImage>
 
@@ -14,16 +15,25 @@ namespace varnel::ui {
 // The sizes tray hosts ask for.
 inline constexpr std::array<int, 5> traySizes = {16, 22, 24, 32, 48};
 
-// One glyph at one size: size × size coverage values, row by row.
+// A tray image's name: a symbol of the table, or a symbol and a badge symbol drawn small in its lower right
+// corner, "SYMBOL+BADGE" ("key.fill+timer"). The states differ in shape, not in colour alone.
+//
+// Each image has its glyph's coverage and a halo's: the glyph grown by a tenth of the size (at least 1.5
+// pixels). The halo, drawn under the glyph in a colour that stands out from it, keeps the icon readable on a
+// bar of any colour.
 struct TrayMask {
-    char16_t glyph;
+    const char* name;
     int size;
-    const char* coverage;
+    const char* glyph; // size × size coverage values, row by row
+    const char* halo;
 };
 extern const TrayMask trayMasks[];
 extern const std::size_t trayMaskCount;
 
-// The glyph's coverage at a size as an 8-bit alpha image; nothing for a glyph or size not drawn.
-std::optional<QImage> trayMask(char16_t glyph, int size);
+struct TrayShape {
+    QImage glyph, halo; // 8-bit alpha images
+};
+// The image of that name at a size; nothing for a name or size not drawn.
+std::optional<TrayShape> trayShape(std::string_view name, int size);
 
 } // namespace varnel::ui

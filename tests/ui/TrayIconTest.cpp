@@ -1,9 +1,13 @@
 // The status icon over an engine on the simulated platform: its image for each protection state in both
 // appearances, its clicks and its menu. The tray itself is not there offscreen; the icon object is.
+#include <cmath>
+
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
@@ -26,14 +30,14 @@ void settleEvents() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// The most opaque pixel of the icon at a size: its one colour, as drawn.
-QColor drawnColour(const QIcon& icon, int size) {
+// The icon's colour where its glyph covers the pixel wholly, as drawn.
+QColor drawnColour(const QIcon& icon, const QString& name, int size) {
     const QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
-    QColor strongest(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QColor c = image.pixelColor(x, y); c.alpha() > strongest.alpha()) strongest = c;
-    return strongest;
+    const QImage glyph = trayShape(name.toStdString(), size)->glyph;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (qAlpha(glyph.pixel(x, y)) == 255) return image.pixelColor(x, y);
+    return {};
 }
 
 bool near(const QColor& a, const QColor& b) {
@@ -49,15 +53,16 @@ class ThemeGuard {
 TEST(TrayIconTest, EachStateDrawsItsSymbolInItsColourInBothAppearances) {
     struct Case {
         Shield shield;
-        QString symbol;
+        QString name;
         QColor light, dark; // as drawn; black and white are the template images
     };
     const Case cases[] = {
         {Shield::covered, "key.radiowaves.forward.fill", QColor(13, 128, 46), QColor(48, 209, 88)},
-        {Shield::checking, "key.radiowaves.forward", Qt::black, Qt::white},
-        {Shield::lockingSoon, "key.fill", QColor(199, 92, 0), QColor(255, 159, 10)},
+        {Shield::checking, "key.radiowaves.forward+dot.radiowaves.left.and.right", Qt::black, Qt::white},
+        {Shield::lockingSoon, "key.fill+timer", QColor(199, 92, 0), QColor(255, 159, 10)},
         {Shield::notProtected, "key.slash", Qt::black, Qt::white},
-        {Shield::off, "key.slash", QColor(60, 60, 67, 77), QColor(235, 235, 245, 77)},
+        // Grey: faint, and still readable.
+        {Shield::off, "key.slash+power", QColor(115, 115, 115), QColor(140, 140, 140)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(shieldWord(c.shield)));
@@ -65,16 +70,84 @@ TEST(TrayIconTest, EachStateDrawsItsSymbolInItsColourInBothAppearances) {
             SCOPED_TRACE(dark ? "dark" : "light");
             const Palette palette = Palette::forAppearance(dark, {}, {});
             const StatusImage image = statusImage(c.shield, palette);
-            EXPECT_EQ(image.symbol, c.symbol);
-            const QIcon icon = trayImage(image.symbol, trayColour(image, palette));
+            EXPECT_EQ(image.trayName(), c.name);
+            const QIcon icon = trayImage(image.trayName(), trayColour(image, palette), trayHalo(palette));
             for (int size : traySizes) {
                 SCOPED_TRACE(size);
-                const QColor drawn = drawnColour(icon, size);
+                const QColor drawn = drawnColour(icon, c.name, size);
                 EXPECT_TRUE(near(drawn, dark ? c.dark : c.light))
                     << drawn.name(QColor::HexArgb).toStdString();
             }
         }
     }
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every state in either appearance, at 22 px on a white and on a near-black bar: the glyph's edge stands
+// out at least 3:1 from what lies just outside it. (Without the halo a dark icon on a dark bar, or a
+// light one on a light bar, does not.) And no two states have the same shape.
+TEST(TrayIconTest, EveryStateReadsOnALightAndADarkBarAndHasAShapeOfItsOwn) {
+    constexpr int size = 22;
+    const Shield shields[] = {Shield::covered, Shield::checking, Shield::lockingSoon, Shield::notProtected,
+                              Shield::off};
+    for (Shield shield : shields) {
+        for (bool dark : {false, true}) {
+            const Palette palette = Palette::forAppearance(dark, {}, {});
+            const StatusImage image = statusImage(shield, palette);
+            const QImage glyph = trayShape(image.trayName().toStdString(), size)->glyph;
+            const QImage icon = trayImage(image.trayName(), trayColour(image, palette), trayHalo(palette))
+                                    .pixmap(size, size)
+                                    .toImage();
+            for (const QColor bar : {QColor(Qt::white), QColor(0x20, 0x20, 0x20)}) {
+                SCOPED_TRACE(std::string(shieldWord(shield)) + (dark ? " dark on " : " light on ") +
+                             bar.name().toStdString());
+                QImage onBar(size, size, QImage::Format_RGB32);
+                onBar.fill(bar);
+                QPainter(&onBar).drawImage(0, 0, icon);
+                int edges = 0, weak = 0;
+                for (int y = 1; y + 1 < size; ++y)
+                    for (int x = 1; x + 1 < size; ++x) {
+                        if (qAlpha(glyph.pixel(x, y)) < 230) continue;
+                        // The first pixel the glyph (nearly) leaves, one or two steps away.
+                        for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                            QPoint out = QPoint(x, y) + step;
+                            if (qAlpha(glyph.pixel(out)) > 25) out += step;
+                            if (!glyph.valid(out) || qAlpha(glyph.pixel(out)) > 25) continue;
+                            ++edges;
+                            if (contrast(onBar.pixelColor(x, y), onBar.pixelColor(out)) < 3) ++weak;
+                        }
+                    }
+                EXPECT_GT(edges, 20);
+                EXPECT_EQ(weak, 0) << "of " << edges << " edges";
+                if (!qEnvironmentVariableIsEmpty("VARNEL_TRAY_SHOTS"))
+                    onBar.scaled(size * 4, size * 4).save(
+                        QStringLiteral("%1/%2-%3-%4.png")
+                            .arg(qEnvironmentVariable("VARNEL_TRAY_SHOTS"), QString::number(int(shield)),
+                                 dark ? QStringLiteral("dark") : QStringLiteral("light"), bar.name().mid(1)));
+            }
+        }
+    }
+    for (std::size_t a = 0; a < std::size(shields); ++a)
+        for (std::size_t b = a + 1; b < std::size(shields); ++b) {
+            const Palette palette = Palette::forAppearance(false, {}, {});
+            const QImage one = trayShape(statusImage(shields[a], palette).trayName().toStdString(), size)->glyph;
+            const QImage other =
+                trayShape(statusImage(shields[b], palette).trayName().toStdString(), size)->glyph;
+            int differ = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    differ += std::abs(qAlpha(one.pixel(x, y)) - qAlpha(other.pixel(x, y))) > 128;
+            EXPECT_GE(differ, 12) << shieldWord(shields[a]) << " and " << shieldWord(shields[b]);
+        }
 }
 
 class TrayIconOverEngine : public ::testing::Test {
@@ -110,7 +183,7 @@ class TrayIconOverEngine : public ::testing::Test {
 TEST_F(TrayIconOverEngine, FollowsTheStateAndRedrawsOnlyWhenItsLookChanges) {
     run(1);
     ASSERT_EQ(rig.core->shield(), Shield::checking);
-    EXPECT_EQ(tray->symbol(), QStringLiteral("key.radiowaves.forward"));
+    EXPECT_EQ(tray->symbol(), QStringLiteral("key.radiowaves.forward+dot.radiowaves.left.and.right"));
     EXPECT_EQ(tray->icon().toolTip().toStdString(), "Varnel: " + rig.core->statusLine());
 
     // Ticks that change nothing the icon shows leave its image alone.
@@ -129,7 +202,7 @@ TEST_F(TrayIconOverEngine, FollowsTheStateAndRedrawsOnlyWhenItsLookChanges) {
     const qint64 light = tray->icon().icon().cacheKey();
     Theme::shared().setPalette(Palette::forAppearance(true, {}, {}));
     EXPECT_NE(tray->icon().icon().cacheKey(), light);
-    EXPECT_TRUE(near(drawnColour(tray->icon().icon(), 22), QColor(48, 209, 88)));
+    EXPECT_TRUE(near(drawnColour(tray->icon().icon(), tray->symbol(), 22), QColor(48, 209, 88)));
 }
 
 TEST_F(TrayIconOverEngine, ControlClickAndTheMenusFirstItemSwitchProtectionWithoutOpeningThePanel) {
@@ -147,7 +220,7 @@ TEST_F(TrayIconOverEngine, ControlClickAndTheMenusFirstItemSwitchProtectionWitho
     EXPECT_FALSE(panel->isOpen());
     EXPECT_EQ(item(0)->text(), QStringLiteral("Turn Protection On"));
     EXPECT_EQ(rig.core->shield(), Shield::off);
-    EXPECT_TRUE(near(drawnColour(tray->icon().icon(), 22), QColor(60, 60, 67, 77)));
+    EXPECT_TRUE(near(drawnColour(tray->icon().icon(), tray->symbol(), 22), QColor(115, 115, 115)));
 
     item(0)->trigger();
     settleEvents();
@@ -172,6 +245,18 @@ TEST_F(TrayIconOverEngine, AClickOpensThePanelAndTheNextClosesIt) {
     EXPECT_FALSE(panel->isOpen());
     item(1)->trigger();
     EXPECT_TRUE(panel->isOpen());
+}
+
+// A StatusNotifier host does not say where the icon is: the panel a second copy asks for and the
+// welcome-back bubble point where the icon was last clicked, not at a corner far from it.
+TEST_F(TrayIconOverEngine, WindowsThatOpenByThemselvesPointWhereTheIconWasLastClicked) {
+    ASSERT_FALSE(tray->icon().geometry().isValid() && !tray->icon().geometry().isEmpty());
+    EXPECT_EQ(tray->anchor(), std::nullopt);
+    QCursor::setPos(120, 5);
+    tray->click(false);
+    EXPECT_TRUE(panel->isOpen());
+    QCursor::setPos(700, 400);
+    EXPECT_EQ(tray->anchor(), QRectF(120, 5, 0, 0));
 }
 
 } // namespace

@@ -15,6 +15,12 @@ struct StatusImage {
     QString symbol;
     // Its colour; nothing for a template image, drawn in the foreground colour of wherever it is shown.
     std::optional<QColor> colour;
+    // A small symbol the tray icon adds in the corner, so that states differ in shape as well as colour
+    // (the same symbol in two states); empty for none.
+    QString badge = {};
+
+    // The name of the tray icon's image: "SYMBOL" or "SYMBOL+BADGE".
+    QString trayName() const { return badge.isEmpty() ? symbol : symbol + u'+' + badge; }
 };
 
 StatusImage statusImage(Shield shield, const Palette& palette);
