@@ -48,6 +48,8 @@ struct GattService {
 struct Advertisement {
     std::optional<std::string> localName;
     std::optional<Bytes> manufacturerData; // company identifier first, little-endian
+    // Whether the system has paired with the device, where the stack tells it.
+    std::optional<bool> paired = std::nullopt;
 };
 
 class Peripheral;

@@ -93,8 +93,9 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
         candidate.rssi = rssi;
         candidate.lastSeen = now();
         candidate.isApple = candidate.isApple || isApple;
+        if (ad.paired) candidate.paired = ad.paired;
     } else {
-        discovered_.emplace(id, Discovered{id, *name, rssi, now(), guessKind(*name), isApple});
+        discovered_.emplace(id, Discovered{id, *name, rssi, now(), guessKind(*name), isApple, ad.paired});
     }
     published();
 

@@ -110,6 +110,9 @@ struct Discovered {
     Instant lastSeen;
     DeviceKind kind = DeviceKind::other;
     bool isApple = false;
+    // Whether the system has paired with it, where the Bluetooth stack tells it. One that is not gets a
+    // new address every quarter of an hour or so, and would be lost as a watched device.
+    std::optional<bool> paired;
     bool operator==(const Discovered&) const = default;
 };
 

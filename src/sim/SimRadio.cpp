@@ -13,6 +13,7 @@ public:
           walkStart(now), walkEnd(now) {
         advert.localName = this->setup.name;
         if (this->setup.apple) advert.manufacturerData = Bytes{0x4C, 0x00, 0x10, 0x05};
+        advert.paired = this->setup.paired;
     }
 
     Uuid identifier() const override { return setup.id; }

@@ -21,6 +21,8 @@ struct PeripheralSetup {
     double noise = 0;
     std::optional<std::string> model;
     double connectDelay = 0.1;
+    // Whether the computer has paired with it; nothing: the stack does not say.
+    std::optional<bool> paired;
 };
 
 // Someone's body passing between a device and the computer: every so often the device's true signal drops

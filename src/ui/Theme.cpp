@@ -1,5 +1,8 @@
 #include "ui/Theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace varnel::ui {
 namespace {
 
@@ -14,6 +17,27 @@ QColor rgb(int r, int g, int b, qreal alpha = 1.0) {
 bool darkWindowColour(const QColor& window) {
     return window.lightnessF() < 0.5;
 }
+
+namespace {
+
+// The accent, moved towards black (light appearance) or white (dark) just as far as text in it needs to
+// read at 4.5:1 on the window and on the accent's 15 % tint, where the views draw accent text.
+QColor readableAccent(const QColor& accent, const QColor& window, bool dark) {
+    QColor tint = accent;
+    tint.setAlphaF(0.15f);
+    const QColor tinted = over(tint, window);
+    const QColor towards = dark ? QColor(Qt::white) : QColor(Qt::black);
+    QColor text = accent;
+    for (int step = 1; step <= 20; ++step) {
+        if (contrastRatio(text, window) >= 4.5 && contrastRatio(text, tinted) >= 4.5) break;
+        QColor shade = towards;
+        shade.setAlphaF(float(step) / 20);
+        text = over(shade, accent);
+    }
+    return text;
+}
+
+} // namespace
 
 Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
     Palette p;
@@ -49,7 +73,23 @@ Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
     p.window.setAlphaF(1.0f);
     p.material = p.window;
     p.material.setAlphaF(0.97f);
+    p.accentText = readableAccent(p.accent, p.window, dark);
     return p;
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& under) {
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
 }
 
 QColor Palette::forShield(Shield shield) const {

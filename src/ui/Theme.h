@@ -14,6 +14,7 @@ struct Palette {
     QColor green, orange, yellow, red, grey;
     QColor barGreen, barOrange; // the status icon's coloured states
     QColor accent;
+    QColor accentText; // the accent for text and symbols: readable on the window and on the accent's tint
     QColor primary, secondary, tertiary; // text and symbol colours, strongest to faintest
     QColor window;                       // the window background, opaque
     QColor material;                     // the window background at 97 % opacity
@@ -25,6 +26,11 @@ struct Palette {
     QColor forShield(Shield shield) const;
     QColor forStatus(DeviceStatus::Case status) const;
 };
+
+// The contrast ratio of two opaque colours, 1 to 21 (WCAG 2).
+double contrastRatio(const QColor& a, const QColor& b);
+// A colour with transparency drawn over an opaque one, as it shows.
+QColor over(const QColor& top, const QColor& under);
 
 // Whether a window colour is dark: darker than mid-grey.
 bool darkWindowColour(const QColor& window);
@@ -39,6 +45,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor red READ red NOTIFY changed)
     Q_PROPERTY(QColor grey READ grey NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
@@ -61,6 +68,7 @@ class Theme : public QObject {
     QColor red() const { return palette_.red; }
     QColor grey() const { return palette_.grey; }
     QColor accent() const { return palette_.accent; }
+    QColor accentText() const { return palette_.accentText; }
     QColor primary() const { return palette_.primary; }
     QColor secondary() const { return palette_.secondary; }
     QColor tertiary() const { return palette_.tertiary; }

@@ -25,13 +25,6 @@ QImage painted(const QImage& mask, const QColor& colour) {
     return image;
 }
 
-// One colour over another, as opaque.
-QColor flattened(const QColor& top, const QColor& under) {
-    const float a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
-                            top.blueF() * a + under.blueF() * (1 - a));
-}
-
 } // namespace
 
 QColor trayColour(const StatusImage& image, const Palette& palette) {
@@ -39,7 +32,7 @@ QColor trayColour(const StatusImage& image, const Palette& palette) {
     if (image.colour && image.colour->alpha() < 255) {
         QColor faint = palette.primary;
         faint.setAlphaF(0.55f);
-        return flattened(faint, trayHalo(palette));
+        return over(faint, trayHalo(palette));
     }
     if (image.colour) return *image.colour;
     QColor foreground = palette.primary;

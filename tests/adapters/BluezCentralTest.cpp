@@ -30,13 +30,14 @@ struct Report {
     std::optional<std::string> name;
     std::optional<Bytes> data;
     int rssi;
+    std::optional<bool> paired = std::nullopt;
 };
 
 // Records what the central and its peripherals report.
 struct Recorder final : CentralDelegate, PeripheralDelegate {
     void centralDidUpdateState(Central& central) override { states.push_back(central.state()); }
     void didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad, int rssi) override {
-        reports.push_back({p->identifier(), ad.localName, ad.manufacturerData, rssi});
+        reports.push_back({p->identifier(), ad.localName, ad.manufacturerData, rssi, ad.paired});
     }
     void didConnect(Central&, const PeripheralRef& p) override {
         events.push_back("connected");
@@ -220,6 +221,7 @@ TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisem
     EXPECT_EQ(first.name, "Work iPhone");
     EXPECT_EQ(first.data, (Bytes{0x4C, 0x00, 0x10, 0x05})) << "company identifier first, little-endian";
     EXPECT_EQ(first.rssi, -55);
+    EXPECT_EQ(first.paired, true);
 
     // A device that appears while scanning is a report too; the mock gives it an unusable
     // ManufacturerData, which counts as none.
@@ -228,6 +230,7 @@ TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisem
     EXPECT_EQ(recorder.reports.back().name, "Keyboard");
     EXPECT_EQ(recorder.reports.back().rssi, -79);
     EXPECT_FALSE(recorder.reports.back().data);
+    EXPECT_EQ(recorder.reports.back().paired, false);
 
     central->stopScan();
     EXPECT_FALSE(central->isScanning());

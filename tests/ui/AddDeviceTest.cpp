@@ -126,6 +126,27 @@ TEST(AddDeviceTest, ListsNearbyDevicesStrongestFirstKeepingEachRow) {
     EXPECT_EQ(resets, 0);
 }
 
+// A device the computer has not paired with changes its address every so often and would be lost once
+// watched: its row says so. Where the stack does not tell, nothing is said.
+TEST(AddDeviceTest, ACandidateNotPairedWithThisComputerSaysSo) {
+    PanelRig p(test::Config{.devices = {{"Work iPhone"}}});
+    AddDeviceModel& section = *p.panel->addDevice();
+    section.setOpen(true);
+    const std::pair<int, std::optional<bool>> devices[] = {{21, false}, {22, true}, {23, std::nullopt}};
+    for (const auto& [n, paired] : devices)
+        p.rig.sim.radio.declare({.id = test::deviceId(n),
+                                 .name = "iPad " + std::to_string(n),
+                                 .apple = true,
+                                 .rssi = -50.0 - n,
+                                 .every = 0.5,
+                                 .paired = paired});
+    run(p, 2);
+    EXPECT_EQ(rows(*section.candidates()),
+              (std::vector<std::string>{"iPad 21 | iPad \u00B7 Nearby \u00B7 Not paired | ipad",
+                                        "iPad 22 | iPad \u00B7 Nearby | ipad",
+                                        "iPad 23 | iPad \u00B7 Nearby | ipad"}));
+}
+
 TEST(AddDeviceTest, OpenSectionSearchesThenOffersWhatItFinds) {
     PanelRig p(test::Config{.enabled = false});
     PanelView v(p);

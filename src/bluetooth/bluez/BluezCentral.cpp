@@ -240,7 +240,7 @@ void BluezCentral::report(const QString& devicePath) {
     auto it = tree_.devices.find(devicePath);
     Ref p = peripheralAt(devicePath);
     if (it == tree_.devices.end() || !p || !it->second.rssi) return;
-    Advertisement ad{it->second.name, it->second.manufacturerData};
+    Advertisement ad{it->second.name, it->second.manufacturerData, it->second.paired};
     delegate_.didDiscover(*this, p, ad, *it->second.rssi);
 }
 

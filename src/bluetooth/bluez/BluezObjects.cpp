@@ -116,6 +116,7 @@ Taken apply(DeviceObject& device, const Properties& changed, const Names& invali
     });
     read.take(device.rssi, "RSSI", rssiValue);
     read.take(device.manufacturerData, "ManufacturerData", manufacturerData);
+    read.take(device.paired, "Paired", boolValue);
     read.flag(device.connected, "Connected");
     read.flag(device.servicesResolved, "ServicesResolved");
     return std::move(read.taken);

@@ -31,6 +31,7 @@ struct DeviceObject {
     std::optional<std::string> name;
     std::optional<int> rssi;
     std::optional<Bytes> manufacturerData;
+    std::optional<bool> paired;
     bool connected = false;
     bool servicesResolved = false;
 };

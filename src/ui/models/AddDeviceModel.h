@@ -50,8 +50,9 @@ class AddDeviceModel : public QObject {
     QString searchingText() const { return QStringLiteral("Searching for nearby devices\u2026"); }
     QString addText() const { return QStringLiteral("Add"); }
     QString note() const {
-        return QStringLiteral("Only devices in your Apple Account can be monitored. Other Bluetooth devices "
-                              "are not supported at this time.");
+        return QStringLiteral("Only Apple devices can be watched. Pair a device with this computer first, in "
+                              "your desktop's Bluetooth settings, so that Varnel keeps recognising it as its "
+                              "address changes.");
     }
 
     // Starts watching the listed candidate with this identifier, then closes the section.

@@ -43,8 +43,10 @@ QHash<int, QByteArray> CandidateListModel::roleNames() const {
 }
 
 QString CandidateListModel::detail(const Discovered& candidate) {
-    return text(title(candidate.kind)) + QStringLiteral(" \u00B7 ") +
-           QString::fromStdString(closeness(candidate.rssi));
+    QString detail = text(title(candidate.kind)) + QStringLiteral(" \u00B7 ") +
+                     QString::fromStdString(closeness(candidate.rssi));
+    if (candidate.paired == false) detail += QStringLiteral(" \u00B7 Not paired");
+    return detail;
 }
 
 void CandidateListModel::update(std::vector<Discovered> now, bool held) {

@@ -123,7 +123,7 @@ Item {
                     contentItem: SymbolText {
                         symbol: section.addDevice.closeSymbol
                         font.pixelSize: 14
-                        color: Theme.tertiary
+                        color: Theme.secondary
                     }
                     onClicked: section.addDevice.open = false
                 }
@@ -168,7 +168,7 @@ Item {
                 text: section.addDevice.note
                 wrapMode: Text.Wrap
                 font.pixelSize: 11
-                color: Theme.tertiary
+                color: Theme.secondary
             }
         }
     }

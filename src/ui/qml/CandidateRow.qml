@@ -41,7 +41,7 @@ ColumnLayout {
                 symbol: row.symbol
                 font.pixelSize: 12
                 font.weight: Font.Medium
-                color: Theme.accent
+                color: Theme.accentText
             }
         }
 

@@ -14,7 +14,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         symbol: screen.model.introSymbol
         font.pixelSize: 40
-        color: Theme.accent
+        color: Theme.accentText
     }
 
     ColumnLayout {
@@ -75,7 +75,7 @@ ColumnLayout {
                         text: step.modelData.badge
                         font.pixelSize: 12
                         font.bold: true
-                        color: Theme.accent
+                        color: Theme.accentText
                     }
                 }
                 Text {

@@ -104,7 +104,7 @@ ColumnLayout {
                 text: screen.model.suggestedText
                 font.pixelSize: 22
                 font.bold: true
-                color: Theme.accent
+                color: Theme.accentText
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -16,6 +16,6 @@ Rectangle {
         text: tag.text
         font.pixelSize: 10
         font.weight: Font.DemiBold
-        color: Theme.accent
+        color: Theme.accentText
     }
 }

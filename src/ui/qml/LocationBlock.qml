@@ -76,14 +76,15 @@ ColumnLayout {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: block.panel.learnSymbol
                     font.pixelSize: 13
-                    color: Theme.accent
+                    color: Theme.accentText
                 }
                 Text {
+                    objectName: "learnLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: block.panel.learnText
                     font.pixelSize: 13
                     font.weight: Font.Medium
-                    color: Theme.accent
+                    color: Theme.accentText
                 }
             }
         }

@@ -28,7 +28,7 @@ Button {
         SymbolText {
             symbol: control.location.symbol
             font.pixelSize: 13
-            color: Theme.accent
+            color: Theme.accentText
         }
         Text {
             objectName: "locationTitle"
@@ -37,12 +37,12 @@ Button {
             elide: Text.ElideMiddle
             font.pixelSize: 13
             font.weight: Font.DemiBold
-            color: Theme.accent
+            color: Theme.accentText
         }
         SymbolText {
             symbol: "chevron.down"
             font.pixelSize: 12
-            color: Theme.accent
+            color: Theme.accentText
         }
     }
     onClicked: menu.open()
