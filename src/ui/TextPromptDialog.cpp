@@ -1,5 +1,6 @@
 #include "ui/TextPromptDialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -8,8 +9,36 @@
 #include <QVBoxLayout>
 
 #include "engine/PromptAnswer.h"
+#include "ui/Theme.h"
 
 namespace varnel::ui {
+
+namespace {
+
+// The widgets' colours from the views' palette, so the question looks like the program's other windows
+// in either appearance.
+QPalette promptPalette(const Palette& views) {
+    QPalette palette = QApplication::palette();
+    const QColor text = over(views.primary, views.window);
+    const QColor field = views.dark ? QColor(30, 30, 30) : QColor(Qt::white);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, views.window);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, field);
+        palette.setColor(group, QPalette::Text, over(views.primary, field));
+        QColor button = views.primary;
+        button.setAlphaF(0.08f);
+        palette.setColor(group, QPalette::Button, over(button, views.window));
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Highlight, views.accent);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, over(views.tertiary, views.window));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, over(views.tertiary, views.window));
+    return palette;
+}
+
+} // namespace
 
 std::optional<std::string> TextPromptDialog::ask(const std::string& title, const std::string& initial,
                                                  bool allowEmpty) {
@@ -18,6 +47,7 @@ std::optional<std::string> TextPromptDialog::ask(const std::string& title, const
     // The program works in the background: the question must not open behind the window the user is in.
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setPalette(promptPalette(Theme::shared().palette()));
 
     auto* layout = new QVBoxLayout(&dialog);
     auto* message = new QLabel(QString::fromStdString(title), &dialog);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/TextPromptDialog.h"
+#include "ui/Theme.h"
 
 namespace varnel::ui {
 namespace {
@@ -116,6 +117,28 @@ TEST(TextPromptTest, TimersKeepRunningWhileItIsOpen) {
     EXPECT_EQ(TextPromptDialog().ask("Device name", "Phone", true), "Phone");
     EXPECT_GE(ticks, ticksAtOpen + 5);
     EXPECT_GE(ticksAtOpen, 0);
+}
+
+// The question follows the appearance like the program's other windows: dark on dark.
+TEST(TextPromptTest, FollowsTheDarkAppearance) {
+    const Palette before = Theme::shared().palette();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::shared().setPalette(Palette::forAppearance(dark, {}, {}));
+        TextPromptDialog prompt;
+        Answer answer([dark](QDialog& dialog) {
+            const QPalette& palette = dialog.palette();
+            EXPECT_EQ(darkWindowColour(palette.color(QPalette::Window)), dark);
+            EXPECT_EQ(darkWindowColour(dialog.findChild<QLineEdit*>()->palette().color(QPalette::Base)), dark);
+            EXPECT_GE(contrastRatio(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5);
+            // Set VARNEL_PROMPT_SHOTS to a folder to keep the images.
+            if (const QString folder = qEnvironmentVariable("VARNEL_PROMPT_SHOTS"); !folder.isEmpty())
+                dialog.grab().save(folder + (dark ? "/prompt-dark.png" : "/prompt-light.png"));
+            dialog.reject();
+        });
+        EXPECT_EQ(prompt.ask("Location name", "Office", false), std::nullopt);
+    }
+    Theme::shared().setPalette(before);
 }
 
 } // namespace
