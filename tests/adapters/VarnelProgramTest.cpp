@@ -359,6 +359,34 @@ TEST(VarnelProgramTest, ScreenshotMode) {
     EXPECT_GT(image("panel-adding-light.png").height(), image("panel-light.png").height() + 80);
 }
 
+// What the main job shows: screenshot mode over the demo document of three watched devices, as
+// scripts/run.sh runs it. Every panel image has the three cards (much taller than the empty home's), and
+// the document is read, not written.
+TEST(VarnelProgramTest, ScreenshotModeOverTheDemoDocumentDrawsItsDevices) {
+    TempDir home;
+    sessionHome(home);
+    const auto settings = home.path() / "config" / "tolvane.varnel" / "settings.v1";
+    std::filesystem::create_directories(settings.parent_path());
+    std::filesystem::copy_file(VARNEL_EXAMPLES_DIR "/demo-settings.v1", settings);
+    const auto expected = home.tree();
+    const std::string demo = test::contents(settings);
+    const auto shots = home.path() / "shots";
+    QProcess varnel;
+    startQuietly(varnel, home, {QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
+    ASSERT_TRUE(varnel.waitForFinished(60000));
+    EXPECT_EQ(varnel.exitCode(), 0);
+    EXPECT_EQ(test::contents(settings), demo);
+    auto outside = home.tree();
+    std::erase_if(outside, [](const std::string& path) { return path.starts_with("shots"); });
+    EXPECT_EQ(outside, expected) << "nothing written but the images";
+
+    // The empty home's panel is about 330 points tall; three cards add about 100 each.
+    for (const char* name : {"panel-light.png", "panel-dark.png", "panel-learning-light.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(QImage(QString::fromStdString((shots / name).string())).height(), 550);
+    }
+}
+
 // Screenshot mode into a folder that cannot be made: it still ends with status 0, and standard error names
 // each file it could not write, with the reason.
 TEST(VarnelProgramTest, ScreenshotModeNamesTheFilesItCouldNotWrite) {
