@@ -28,7 +28,7 @@ Rectangle {
         spacing: 6
 
         RowLayout {
-            spacing: 6
+            spacing: 4
             SymbolText {
                 symbol: cardView.card.kindSymbol
                 font.pixelSize: 11
