@@ -1,6 +1,5 @@
 // The status icon over an engine on the simulated platform: its image for each protection state in both
 // appearances, its clicks and its menu. The tray itself is not there offscreen; the icon object is.
-#include <cmath>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -82,16 +81,6 @@ TEST(TrayIconTest, EachStateDrawsItsSymbolInItsColourInBothAppearances) {
     }
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Every state in either appearance, at 22 px on a white and on a near-black bar: the glyph's edge stands
 // out at least 3:1 from what lies just outside it. (Without the halo a dark icon on a dark bar, or a
 // light one on a light bar, does not.) And no two states have the same shape.
@@ -123,7 +112,7 @@ TEST(TrayIconTest, EveryStateReadsOnALightAndADarkBarAndHasAShapeOfItsOwn) {
                             if (qAlpha(glyph.pixel(out)) > 25) out += step;
                             if (!glyph.valid(out) || qAlpha(glyph.pixel(out)) > 25) continue;
                             ++edges;
-                            if (contrast(onBar.pixelColor(x, y), onBar.pixelColor(out)) < 3) ++weak;
+                            if (contrastRatio(onBar.pixelColor(x, y), onBar.pixelColor(out)) < 3) ++weak;
                         }
                     }
                 EXPECT_GT(edges, 20);
