@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "app/DisplayLoss.h"
 #include "app/GivingWay.h"
 #include "app/LinuxPlatform.h"
 #include "app/Snapshots.h"
@@ -113,12 +114,14 @@ int main(int argc, char** argv) {
             return;
         }
         views = std::make_unique<varnel::app::Views>(*core, QDBusConnection::sessionBus());
+        varnel::app::onDisplayLoss([&core] { core->endingNow("the display went away"); });
         platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
         platform.views().learningDone = [&views] { views->announceLearningDone(); };
         if (options->settings) views->showSettings();
     });
 
     const int status = app.exec();
+    varnel::app::forgetDisplayLoss();
     platform.views().welcomeBack = nullptr;
     platform.views().learningDone = nullptr;
     views.reset();

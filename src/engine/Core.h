@@ -270,6 +270,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void restartIfReplaced();
     // The user quits: the keep-running agent leaves the program stopped until the next login.
     void quit();
+    // The process ends this moment, without unwinding (the display went away): what waits is saved now,
+    // and the log says why.
+    void endingNow(const std::string& why);
 
     // One line in the activity log.
     void log(std::string_view message) { log_.log(message); }

@@ -14,6 +14,11 @@ void Core::setOpenAtLogin(bool on) {
     published();
 }
 
+void Core::endingNow(const std::string& why) {
+    log("Varnel ends: " + why);
+    saveIfWaiting();
+}
+
 void Core::quit() {
     log("Varnel quit");
     // Under the agent an exit would be followed by a restart: stop its unit for this login first.

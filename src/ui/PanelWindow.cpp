@@ -8,6 +8,7 @@
 #include <QQuickView>
 #include <QTimer>
 
+#include "ui/FixedWindow.h"
 #include "ui/Placement.h"
 
 namespace varnel::ui {
@@ -43,6 +44,13 @@ void PanelWindow::load() {
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     view_->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model_)}});
     view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/Panel.qml")));
+    // Of a fixed size, as tiling window managers and compositors (sway, i3) want a window they should
+    // float rather than tile; it changes with the content.
+    if (QQuickItem* root = view_->rootObject()) {
+        connect(root, &QQuickItem::widthChanged, this, [this] { fitToContent(*view_); });
+        connect(root, &QQuickItem::heightChanged, this, [this] { fitToContent(*view_); });
+        fitToContent(*view_);
+    }
     view_->installEventFilter(this);
     // Also when the window manager closes the ordinary window.
     connect(view_.get(), &QWindow::visibleChanged, this, &PanelWindow::openChanged);

@@ -130,6 +130,9 @@ void WelcomeBack::show(std::optional<QRectF> iconFrame) {
         translucent_
             ? QRegion()
             : QRegion(painterPath(outline).translated(body->position()).toFillPolygon().toPolygon()));
+    // A fixed size: tiling compositors float it rather than tile it.
+    view_->setMinimumSize(size.toSize());
+    view_->setMaximumSize(size.toSize());
     view_->setGeometry(QRect(origin, size.toSize()));
 
     root->setOpacity(translucent_ ? 0.0 : 1.0);
