@@ -76,7 +76,7 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, QDBusConnection
     : arguments_(std::move(arguments)), bus_(bus), preferences_(linux_platform::configHome()),
       log_(linux_platform::FileLog::defaultPath()),
       screen_(bus_, QDBusConnection::sessionBus(), linux_platform::LogindOptions::fromEnvironment()),
-      power_(bus_), notifier_(QDBusConnection::sessionBus()),
+      power_(bus_), network_(bus_), notifier_(QDBusConnection::sessionBus()),
       login_({QDBusConnection::sessionBus(), ownProgram(), linux_platform::configHome() / "systemd" / "user",
               linux_platform::autostartEntry(linux_platform::configHome())}),
       // adapterLog_ is made after processes_, which first logs when the copies are looked for.
@@ -119,6 +119,7 @@ Platform LinuxPlatform::platform() {
                     preferences_,
                     screen_,
                     power_,
+                    network_,
                     prompt_,
                     ui_,
                     notifier_,

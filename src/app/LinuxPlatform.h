@@ -14,6 +14,7 @@
 #include "services/linux/FilePreferences.h"
 #include "services/linux/LinuxProcesses.h"
 #include "services/linux/LogindScreenLock.h"
+#include "services/linux/NetworkManagerSource.h"
 #include "services/linux/QtLocaleFormat.h"
 #include "services/linux/QtMainQueue.h"
 #include "services/linux/SystemdLoginAgent.h"
@@ -66,6 +67,7 @@ class LinuxPlatform {
     linux_platform::FileLog log_;
     linux_platform::LogindScreenLock screen_;
     linux_platform::UPowerPowerSource power_;
+    linux_platform::NetworkManagerSource network_;
     linux_platform::DesktopNotifications notifier_;
     ui::TextPromptDialog prompt_;
     LateViews ui_;

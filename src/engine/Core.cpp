@@ -60,6 +60,7 @@ void Core::startUp() {
     platform_.screen.subscribe(
         {weakly(&Core::didLock), weakly(&Core::didUnlock), weakly(&Core::willSleep), weakly(&Core::didWake)});
     platform_.power.subscribe(weakly(&Core::refreshPowerMode));
+    platform_.network.subscribe(weakly(&Core::followNetwork));
     platform_.queue.every(1.0, weakly(&Core::tick));
     timerStarted_ = true;
 
@@ -76,6 +77,7 @@ void Core::startUp() {
             if (!LoginItem::enabled(platform_.login)) LoginItem::set(loginContext(), true);
         }
         openAtLogin_ = LoginItem::enabled(platform_.login);
+        followNetwork();
         published();
     }
     starting_ = false;

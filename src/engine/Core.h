@@ -232,6 +232,13 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void updateMode(std::optional<int> threshold, std::optional<int> delay);
     bool canAddLocation() const { return settings_.modes.size() < maxLocations; }
     void addLocation();
+    // The network the computer is on (its primary connection), and whether it says so at all.
+    const std::optional<std::string>& network() const { return network_; }
+    bool networkAvailable() const { return networkAvailable_; }
+    // Whether the current location is chosen by itself on the current network; tying it there unties the
+    // network from any other location.
+    bool locationFollowsNetwork() const;
+    void toggleLocationFollowsNetwork();
     void renameLocation(LockMode location);
     void deleteLocation(LockMode location);
     void setEnabled(bool on);
@@ -334,6 +341,10 @@ class Core : public CentralDelegate, public PeripheralDelegate {
 
     void startUp();
     void migrateToLocations();
+    // Selects the location and logs it, with `why` after the usual words.
+    void choose(const LockMode& location, const std::string& why);
+    // Follows the network: a change to a network some location follows selects that location.
+    void followNetwork();
     void rollLockDay();
     void tick();
     void tickConnections(Instant now);
@@ -376,6 +387,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool lowPowerOverride_ = false;
     bool wantsDiscovery_ = false;
     bool openAtLogin_ = false;
+    std::optional<std::string> network_;
+    bool networkAvailable_ = false;
     std::unique_ptr<Central> cm_;
     bool timerStarted_ = false;
     Instant warmupUntil_;

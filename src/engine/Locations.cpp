@@ -5,10 +5,14 @@
 namespace varnel {
 
 void Core::select(LockMode location) {
+    choose(location, "");
+}
+
+void Core::choose(const LockMode& location, const std::string& why) {
     changeSettings([&](Settings& s) { s.selectedMode = location.id; });
     resetFar();
     warmupUntil_ = now() + 3;
-    log("Location " + location.name + " (" + location.summary() + ")");
+    log("Location " + location.name + " (" + location.summary() + ")" + why);
 }
 
 void Core::updateMode(std::optional<int> threshold, std::optional<int> delay) {

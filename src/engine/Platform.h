@@ -75,6 +75,19 @@ public:
 };
 
 // Asks for one line of text in a modal prompt. Nothing when the user cancels.
+// The computer's primary network connection, by the name its network manager gives it (for Wi-Fi, the
+// network's name as a rule).
+class NetworkSource {
+public:
+    virtual ~NetworkSource() = default;
+    // Whether the computer says which network it is on at all (its network manager is there).
+    virtual bool available() = 0;
+    // The primary connection's name; nothing while on no network, or when it is not known.
+    virtual std::optional<std::string> primary() = 0;
+    // `changed` runs after every change of either.
+    virtual void subscribe(std::function<void()> changed) = 0;
+};
+
 class TextPrompt {
 public:
     virtual ~TextPrompt() = default;
@@ -173,6 +186,7 @@ struct Platform {
     Preferences& preferences;
     ScreenLock& screen;
     PowerSource& power;
+    NetworkSource& network;
     TextPrompt& prompt;
     UiHooks& ui;
     Notifier& notifier;

@@ -42,6 +42,9 @@ struct LockMode {
     bool builtIn = false;
     std::optional<std::string> icon;
     std::optional<int> learned;
+    // The networks (their connection names) on which this location is chosen by itself; a network
+    // belongs to one location at most.
+    std::vector<std::string> networks = {};
 
     static constexpr std::string_view defaultSymbol = "mappin.and.ellipse";
     // The icons of the supplied presets; older stored data is recognised by them.

@@ -100,15 +100,6 @@ TrackedDevice decodeDevice(const json& v) {
     return d;
 }
 
-LockMode decodeMode(const json& v) {
-    mustBeObject(v);
-    LockMode m{required(v, "id", asUuid),    required(v, "name", asString), required(v, "threshold", asInt),
-               required(v, "delay", asInt), required(v, "builtIn", asBool), std::nullopt, std::nullopt};
-    m.icon = optional<std::string>(v, "icon", asString);
-    m.learned = optional<int>(v, "learned", asInt);
-    return m;
-}
-
 template <typename T, typename Read> auto listOf(Read read) {
     return [read](const json& v) {
         if (!v.is_array()) throw Unreadable{"not a list"};
@@ -118,6 +109,17 @@ template <typename T, typename Read> auto listOf(Read read) {
             out.push_back(inside("[" + std::to_string(i) + "]", [&] { return read(v[i]); }));
         return out;
     };
+}
+
+LockMode decodeMode(const json& v) {
+    mustBeObject(v);
+    LockMode m{required(v, "id", asUuid),    required(v, "name", asString), required(v, "threshold", asInt),
+               required(v, "delay", asInt), required(v, "builtIn", asBool), std::nullopt, std::nullopt};
+    m.icon = optional<std::string>(v, "icon", asString);
+    m.learned = optional<int>(v, "learned", asInt);
+    m.networks = optional<std::vector<std::string>>(v, "networks", listOf<std::string>(asString))
+                     .value_or(std::vector<std::string>{});
+    return m;
 }
 
 Settings decode(const json& v) {
@@ -170,6 +172,8 @@ ordered encodeMode(const LockMode& m) {
     o["builtIn"] = m.builtIn;
     put(o, "icon", m.icon);
     put(o, "learned", m.learned);
+    // Absent while empty: older versions, which ignore keys they do not know, read the same document.
+    if (!m.networks.empty()) o["networks"] = m.networks;
     return o;
 }
 

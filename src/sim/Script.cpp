@@ -300,6 +300,12 @@ void Runner::afterStart(const std::string& command) {
         if (words_[1].text == "mains") return sim_.power.setBattery(false);
         fail("expected battery, mains or saver, got '" + words_[1].text + "'");
     }
+    if (command == "network") {
+        expect(2);
+        if (words_[1].quoted) return sim_.network.set(words_[1].text);
+        if (words_[1].text == "none") return sim_.network.set(std::nullopt);
+        fail("expected a quoted network name or none, got '" + words_[1].text + "'");
+    }
     if (command == "lock-fails") {
         expect(2);
         if (words_[1].quoted) return sim_.screen.failLocks(words_[1].text);
@@ -335,7 +341,7 @@ void Runner::afterStart(const std::string& command) {
         "run",   "screen",         "sleep",           "wake",         "discovery",      "show",
         "add",   "remove",         "toggle-pause",    "rename",       "select",         "set-threshold",
         "set-delay", "add-location", "rename-location", "delete-location", "enable",    "pause",
-        "lock-on-bluetooth-off", "low-power", "learn", "open-at-login", "quit"};
+        "lock-on-bluetooth-off", "low-power", "learn", "open-at-login", "quit", "use-here"};
     bool isEngineCommand = false;
     for (const char* name : engineCommands) isEngineCommand = isEngineCommand || command == name;
     if (!isEngineCommand) fail("unknown command '" + command + "'");
@@ -458,6 +464,10 @@ bool Runner::userCommand(const std::string& command) {
     } else if (command == "quit") {
         expect(1);
         core.quit();
+    } else if (command == "use-here") {
+        expect(1);
+        if (!core.network()) fail("'use-here' needs a network");
+        core.toggleLocationFollowsNetwork();
     } else {
         return false;
     }

@@ -80,6 +80,12 @@ void SimPower::setSaver(bool on) {
     if (changed_) changed_();
 }
 
+void SimNetwork::set(std::optional<std::string> primary) {
+    available_ = true;
+    primary_ = std::move(primary);
+    if (changed_) changed_();
+}
+
 std::optional<std::string> ScriptedPrompt::ask(const std::string&, const std::string&, bool allowEmpty) {
     if (answers_.empty()) return std::nullopt;
     auto typed = std::move(answers_.front());
@@ -142,6 +148,7 @@ Platform SimPlatform::platform() {
                     preferences,
                     screen,
                     power,
+                    network,
                     prompt,
                     ui,
                     notifier,

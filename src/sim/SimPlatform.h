@@ -89,6 +89,22 @@ private:
     std::function<void()> changed_;
 };
 
+// The network the script puts the computer on; none said, no network manager either.
+class SimNetwork final : public NetworkSource {
+public:
+    bool available() override { return available_; }
+    std::optional<std::string> primary() override { return primary_; }
+    void subscribe(std::function<void()> changed) override { changed_ = std::move(changed); }
+
+    // On that network, or on none: the network manager is there from the first time it is told.
+    void set(std::optional<std::string> primary);
+
+private:
+    bool available_ = false;
+    std::optional<std::string> primary_;
+    std::function<void()> changed_;
+};
+
 // Answers prompts from the script: each answer is used once; with none queued the prompt is cancelled.
 class ScriptedPrompt final : public TextPrompt {
 public:
@@ -199,6 +215,7 @@ struct SimPlatform {
     MemoryPreferences preferences;
     SimScreen screen;
     SimPower power;
+    SimNetwork network;
     ScriptedPrompt prompt;
     PrintedUi ui;
     PrintedNotifier notifier;

@@ -102,6 +102,29 @@ TEST(PanelMenusTest, LocationItemsRunTheirCommands) {
     EXPECT_EQ(p.core().mode().name, "Attic");
 }
 
+// "Use Here Automatically" shows only while the computer is on a network, checked while the current
+// location follows it; choosing it ties or unties them.
+TEST(PanelMenusTest, UseHereAutomaticallyTiesTheLocationToTheNetwork) {
+    PanelRig p;
+    MenuItemsModel& menu = *p.panel->locationMenu()->items();
+    const Lines noNetwork{"Office [checkmark]", "---", "New Location\u2026"};
+    EXPECT_EQ(describe(menu.entries()), noNetwork) << "no network manager";
+    p.rig.sim.network.set(std::nullopt);
+    settle();
+    EXPECT_EQ(describe(menu.entries()), noNetwork) << "on no network";
+
+    p.rig.sim.network.set("Office Wi-Fi");
+    settle();
+    EXPECT_EQ(describe(menu.entries()),
+              (Lines{"Office [checkmark]", "---", "Use Here Automatically", "New Location\u2026"}));
+    choose(menu, "useHereItem");
+    EXPECT_EQ(p.core().mode().networks, std::vector<std::string>{"Office Wi-Fi"});
+    EXPECT_EQ(describe(menu.entries())[2], "Use Here Automatically [checkmark]");
+    choose(menu, "useHereItem");
+    EXPECT_TRUE(p.core().mode().networks.empty());
+    EXPECT_EQ(describe(menu.entries())[2], "Use Here Automatically");
+}
+
 TEST(PanelMenusTest, NewLocationCannotBeChosenAtTen) {
     PanelRig p;
     addLocations(p, 9);

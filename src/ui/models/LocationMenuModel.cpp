@@ -32,6 +32,12 @@ std::vector<MenuEntry> LocationMenuModel::entries() const {
              }});
     }
     all.push_back({.key = QStringLiteral("locationSeparator"), .separator = true});
+    // While the computer is on a network, the current location can be chosen by itself there.
+    if (core.networkAvailable() && core.network())
+        all.push_back({.key = QStringLiteral("useHereItem"),
+                       .label = QStringLiteral("Use Here Automatically"),
+                       .symbol = core.locationFollowsNetwork() ? QStringLiteral("checkmark") : QString(),
+                       .action = [&core] { core.toggleLocationFollowsNetwork(); }});
     all.push_back({.key = QStringLiteral("newLocationItem"),
                    .label = core.canAddLocation()
                                 ? QStringLiteral("New Location\u2026")

@@ -43,7 +43,8 @@ json fullDocument() {
            {"delay", 10},
            {"builtIn", true},
            {"icon", "building.2.fill"},
-           {"learned", -68}},
+           {"learned", -68},
+           {"networks", {"Office Wi-Fi", "Office LAN"}}},
           {{"id", customId}, {"name", "Custom"}, {"threshold", -75}, {"delay", 0}, {"builtIn", false}}}},
         {"selectedMode", officeId},
         {"lockDay", "2024-03-10"},
@@ -84,7 +85,8 @@ TEST(SettingsJson, DecodesEveryField) {
     EXPECT_EQ(s->devices[1],
               (TrackedDevice{uuid(budsId), "Buds", DeviceKind::airpods, true, std::nullopt, std::nullopt}));
     ASSERT_EQ(s->modes.size(), 2u);
-    EXPECT_EQ(s->modes[0], (LockMode{uuid(officeId), "Office", -70, 10, true, "building.2.fill", -68}));
+    EXPECT_EQ(s->modes[0], (LockMode{uuid(officeId), "Office", -70, 10, true, "building.2.fill", -68,
+                                     {"Office Wi-Fi", "Office LAN"}}));
     EXPECT_EQ(s->modes[1], (LockMode{uuid(customId), "Custom", -75, 0, false, std::nullopt, std::nullopt}));
     EXPECT_EQ(s->selectedMode, uuid(officeId));
     EXPECT_EQ(s->lockDay, "2024-03-10");
@@ -108,6 +110,7 @@ TEST(SettingsJson, MinimalDocumentLeavesOptionalsAbsent) {
     EXPECT_FALSE(s->devices[0].customName || s->devices[0].model);
     ASSERT_EQ(s->modes.size(), 1u);
     EXPECT_FALSE(s->modes[0].icon || s->modes[0].learned);
+    EXPECT_TRUE(s->modes[0].networks.empty());
     EXPECT_FALSE(s->selectedMode || s->pausedUntil || s->learnedThreshold || s->locationsVersion ||
                  s->lowPowerModeSetting || s->lowPowerEverySetting || s->lowPowerManualSetting ||
                  s->lowPowerAutoSetting || s->lockOnBluetoothOffSetting);
@@ -364,7 +367,8 @@ TEST(SettingsJson, WritesEveryFieldUnderItsNameInItsForm) {
     EXPECT_EQ(keysOf(w["devices"][0]),
               (std::set<std::string>{"id", "name", "kind", "paused", "customName", "model"}));
     EXPECT_EQ(keysOf(w["modes"][0]),
-              (std::set<std::string>{"id", "name", "threshold", "delay", "builtIn", "icon", "learned"}));
+              (std::set<std::string>{"id", "name", "threshold", "delay", "builtIn", "icon", "learned", "networks"}));
+    EXPECT_EQ(w["modes"][0]["networks"], json({"Office Wi-Fi", "Office LAN"}));
 
     EXPECT_EQ(w["enabled"], true);
     EXPECT_EQ(w["devices"][0]["id"], phoneId);

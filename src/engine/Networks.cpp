@@ -1,0 +1,53 @@
+#include <algorithm>
+
+#include "engine/Core.h"
+
+namespace varnel {
+
+namespace {
+
+bool follows(const LockMode& location, const std::string& network) {
+    return std::find(location.networks.begin(), location.networks.end(), network) != location.networks.end();
+}
+
+} // namespace
+
+void Core::followNetwork() {
+    const std::optional<std::string> network = platform_.network.primary();
+    const bool available = platform_.network.available();
+    if (network == network_ && available == networkAvailable_) return;
+    const bool changed = network != network_;
+    network_ = network;
+    networkAvailable_ = available;
+    published();
+    // Only a change of network chooses: a choice the user made holds until then.
+    if (!changed || !network_) return;
+    for (const LockMode& location : settings_.modes)
+        if (follows(location, *network_)) {
+            if (location.id != mode().id) choose(location, " for network " + *network_);
+            return;
+        }
+}
+
+bool Core::locationFollowsNetwork() const {
+    return network_ && follows(mode(), *network_);
+}
+
+void Core::toggleLocationFollowsNetwork() {
+    if (!network_) return;
+    const std::string network = *network_;
+    const LockMode location = mode();
+    const bool untie = follows(location, network);
+    // A network chooses one location at most: tying it here unties it elsewhere.
+    changeSettings([&](Settings& s) {
+        for (LockMode& m : s.modes)
+            std::erase(m.networks, network);
+        if (!untie)
+            for (LockMode& m : s.modes)
+                if (m.id == location.id) m.networks.push_back(network);
+    });
+    log("Location " + location.name + (untie ? " no longer follows network " : " follows network ") +
+        network);
+}
+
+} // namespace varnel
