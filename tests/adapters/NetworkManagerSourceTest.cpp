@@ -1,6 +1,9 @@
 // The network source over python-dbusmock's NetworkManager on a private bus: the primary connection's
 // name, followed as it changes, and no network manager at all.
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -23,7 +26,7 @@ class NetworkManagerSourceTest : public ::testing::Test {
 
     void make() {
         source = std::make_unique<NetworkManagerSource>(bus.bus());
-        source->subscribe([this] { ++changes; });
+        source->subscribe([this] { seen.push_back(source->primary()); });
     }
     // A Wi-Fi profile for the network `ssid` (its name, as NetworkManager names a Wi-Fi profile), active on
     // the one Wi-Fi device; its active connection's path. `object` names the mock's objects.
@@ -51,7 +54,8 @@ class NetworkManagerSourceTest : public ::testing::Test {
     MockBus bus;
     std::unique_ptr<NetworkManagerSource> source;
     QString device;
-    int changes = 0;
+    // The primary connection at each change.
+    std::vector<std::optional<std::string>> seen;
 };
 
 TEST_F(NetworkManagerSourceTest, WithoutNetworkManagerThereIsNoNetworkToFollow) {
@@ -74,13 +78,10 @@ TEST_F(NetworkManagerSourceTest, FollowsThePrimaryConnectionAndItsName) {
     const QString office = activate(QStringLiteral("office"), QStringLiteral("Office Wi-Fi"));
     setPrimary(office);
     ASSERT_TRUE(waitFor([&] { return source->primary() == "Office Wi-Fi"; }));
-    const int atOffice = changes;
-    EXPECT_GE(atOffice, 1);
 
     const QString home = activate(QStringLiteral("home"), QStringLiteral("Home"));
     setPrimary(home);
     ASSERT_TRUE(waitFor([&] { return source->primary() == "Home"; }));
-    EXPECT_GT(changes, atOffice);
 
     setPrimary(QStringLiteral("/"));
     ASSERT_TRUE(waitFor([&] { return !source->primary(); }));
@@ -91,6 +92,9 @@ TEST_F(NetworkManagerSourceTest, FollowsThePrimaryConnectionAndItsName) {
     ASSERT_TRUE(waitFor([&] { return source->primary() == "Home"; }));
     ASSERT_TRUE(bus.stop(nm));
     EXPECT_TRUE(waitFor([&] { return !source->available() && !source->primary(); }));
+    // From one network to the next without passing through none on the way.
+    using Seen = std::vector<std::optional<std::string>>;
+    EXPECT_EQ(seen, (Seen{std::nullopt, "Office Wi-Fi", "Home", std::nullopt, "Home", std::nullopt}));
 }
 
 } // namespace

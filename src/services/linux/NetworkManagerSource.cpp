@@ -31,6 +31,9 @@ void NetworkManagerSource::followPrimary() {
 }
 
 void NetworkManagerSource::update() {
+    // A new primary connection whose name is still being read is no change yet: a reconnection to the
+    // same network would otherwise pass through "no network" and count as arriving anew.
+    if (id_ && !id_->settled()) return;
     std::optional<std::string> primary;
     if (id_ && id_->value() && id_->value()->metaType() == QMetaType::fromType<QString>() &&
         !id_->value()->toString().isEmpty())
