@@ -87,14 +87,14 @@ TEST_F(NetworkManagerSourceTest, FollowsThePrimaryConnectionAndItsName) {
     ASSERT_TRUE(waitFor([&] { return !source->primary(); }));
     EXPECT_TRUE(source->available());
 
-    // NetworkManager going away leaves no network and no network manager.
     setPrimary(home);
     ASSERT_TRUE(waitFor([&] { return source->primary() == "Home"; }));
-    ASSERT_TRUE(bus.stop(nm));
-    EXPECT_TRUE(waitFor([&] { return !source->available() && !source->primary(); }));
     // From one network to the next without passing through none on the way.
     using Seen = std::vector<std::optional<std::string>>;
-    EXPECT_EQ(seen, (Seen{std::nullopt, "Office Wi-Fi", "Home", std::nullopt, "Home", std::nullopt}));
+    EXPECT_EQ(seen, (Seen{std::nullopt, "Office Wi-Fi", "Home", std::nullopt, "Home"}));
+    // NetworkManager going away leaves no network and no network manager.
+    ASSERT_TRUE(bus.stop(nm));
+    EXPECT_TRUE(waitFor([&] { return !source->available() && !source->primary(); }));
 }
 
 } // namespace
