@@ -341,8 +341,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
 
     void startUp();
     void migrateToLocations();
-    // Selects the location and logs it, with `why` after the usual words.
-    void choose(const LockMode& location, const std::string& why);
+    // Selects the location and logs it, with `why` after the usual words. A copy: the settings it may
+    // come from are replaced on the way.
+    void choose(LockMode location, const std::string& why);
     // Follows the network: a change to a network some location follows selects that location.
     void followNetwork();
     void rollLockDay();

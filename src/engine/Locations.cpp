@@ -8,7 +8,7 @@ void Core::select(LockMode location) {
     choose(location, "");
 }
 
-void Core::choose(const LockMode& location, const std::string& why) {
+void Core::choose(LockMode location, const std::string& why) {
     changeSettings([&](Settings& s) { s.selectedMode = location.id; });
     resetFar();
     warmupUntil_ = now() + 3;
