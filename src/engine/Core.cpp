@@ -21,7 +21,11 @@ Core::Core(Platform platform)
     startUp();
 }
 
-Core::~Core() { saveIfWaiting(); }
+Core::~Core() {
+    // A heads-up must not outlive the program that would have locked.
+    withdrawWarning();
+    saveIfWaiting();
+}
 
 void Core::startUp() {
     auto loaded = loadSettings(platform_.preferences, platform_.newId, demo_);

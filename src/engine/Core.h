@@ -244,6 +244,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void setEnabled(bool on);
     void pause(double seconds);
     void setLockOnBluetoothOff(bool on);
+    // A notification halfway through the delay before a walk-away lock.
+    void setWarnBeforeLock(bool on);
 
     // Scanning and discovery.
     void updateScanning();
@@ -363,6 +365,10 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool stillAway(const std::optional<Uuid>& away) const;
     // The away episode the user was told of ends once every cause of its failed locks is over.
     void endNotLockedEpisodeIfOver();
+    // Shows the heads-up for the armed device that will lock first once it has been far for half the
+    // delay, and takes it back when no device is; the device it speaks of is `warned_`.
+    void warnIfDue(Instant now);
+    void withdrawWarning();
     void connect(const Uuid& id);
     int demoWhole(int from, int to);
     void reconnect(const PeripheralRef& p);
@@ -415,6 +421,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     // The causes of the locks that could not be made since the user was told (a device, or none for
     // Bluetooth going off): the user is told once per episode, which ends when every cause is over.
     std::optional<std::vector<std::optional<Uuid>>> notLocked_;
+    std::optional<Uuid> warned_;
     std::optional<std::string> openAtLoginFailure_;
     bool migratedFromPellow_ = false;
     // The stored document could not be read: run on defaults without saving over it.

@@ -16,6 +16,7 @@ constexpr double retryAfter = 10.0;
 
 void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
     if (demo_) return;
+    withdrawWarning();
     log("LOCK: " + reason);
     rollLockDay();
     updateSettings([](Settings& s) {
@@ -126,6 +127,7 @@ void Core::didUnlock() {
 }
 
 void Core::trackAfresh(Instant t) {
+    withdrawWarning();
     for (auto& [id, entry] : live_) {
         entry.samples.clear();
         entry.lastSample.reset();

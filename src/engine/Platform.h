@@ -117,6 +117,10 @@ class Notifier {
 public:
     virtual ~Notifier() = default;
     virtual void notify(const std::string& title, const std::string& body, Urgency urgency) = 0;
+    // The one notification that stands for a passing state: each call shows it in place of the last one
+    // still on screen, and `withdraw` takes it away.
+    virtual void replace(const std::string& title, const std::string& body, Urgency urgency) = 0;
+    virtual void withdraw() = 0;
 };
 
 // Where finished activity-log lines go.

@@ -103,6 +103,7 @@ double Core::smoothWindow() const {
 }
 
 void Core::resetFar() {
+    withdrawWarning();
     for (auto& [id, entry] : live_) {
         entry.far = false;
         entry.farSince.reset();

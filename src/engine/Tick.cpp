@@ -26,6 +26,7 @@ void Core::tick() {
     if (bluetoothOn_) recordLearning(t);
 
     if (!settings_.enabled || !bluetoothOn_ || asleep_) {
+        withdrawWarning();
         published();
         return;
     }
@@ -39,6 +40,7 @@ void Core::tick() {
     }
     published();
     endNotLockedEpisodeIfOver();
+    warnIfDue(t);
 
     if (t - lastSummary_ >= 30.0) {
         lastSummary_ = t;

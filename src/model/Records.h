@@ -85,6 +85,8 @@ struct Settings {
     std::optional<bool> lowPowerManualSetting;
     std::optional<bool> lowPowerAutoSetting;
     std::optional<bool> lockOnBluetoothOffSetting;
+    // A notification halfway through a walk-away delay; off unless asked for.
+    std::optional<bool> warnBeforeLock;
 
     static constexpr std::string_view key = "settings.v1";
 
@@ -99,6 +101,7 @@ struct Settings {
     void setLowPowerEvery(int seconds) { lowPowerEverySetting = seconds; }
     bool lockOnBluetoothOff() const { return lockOnBluetoothOffSetting.value_or(true); }
     void setLockOnBluetoothOff(bool on) { lockOnBluetoothOffSetting = on; }
+    bool warnsBeforeLock() const { return warnBeforeLock.value_or(false); }
 
     bool operator==(const Settings&) const = default;
 };

@@ -145,6 +145,7 @@ Settings decode(const json& v) {
     s.lowPowerManualSetting = optional<bool>(v, "lowPowerManualSetting", asBool);
     s.lowPowerAutoSetting = optional<bool>(v, "lowPowerAutoSetting", asBool);
     s.lockOnBluetoothOffSetting = optional<bool>(v, "lockOnBluetoothOffSetting", asBool);
+    s.warnBeforeLock = optional<bool>(v, "warnBeforeLock", asBool);
     return s;
 }
 
@@ -212,6 +213,7 @@ std::string encodeSettings(const Settings& s) {
     put(o, "lowPowerManualSetting", s.lowPowerManualSetting);
     put(o, "lowPowerAutoSetting", s.lowPowerAutoSetting);
     put(o, "lockOnBluetoothOffSetting", s.lockOnBluetoothOffSetting);
+    put(o, "warnBeforeLock", s.warnBeforeLock);
     // Names come from devices and users; replace invalid UTF-8 rather than fail to store the record.
     return o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

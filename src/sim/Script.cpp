@@ -341,7 +341,7 @@ void Runner::afterStart(const std::string& command) {
         "run",   "screen",         "sleep",           "wake",         "discovery",      "show",
         "add",   "remove",         "toggle-pause",    "rename",       "select",         "set-threshold",
         "set-delay", "add-location", "rename-location", "delete-location", "enable",    "pause",
-        "lock-on-bluetooth-off", "low-power", "learn", "open-at-login", "quit", "use-here"};
+        "lock-on-bluetooth-off", "warn-before-lock", "low-power", "learn", "open-at-login", "quit", "use-here"};
     bool isEngineCommand = false;
     for (const char* name : engineCommands) isEngineCommand = isEngineCommand || command == name;
     if (!isEngineCommand) fail("unknown command '" + command + "'");
@@ -454,6 +454,9 @@ bool Runner::userCommand(const std::string& command) {
     } else if (command == "lock-on-bluetooth-off") {
         expect(2);
         core.setLockOnBluetoothOff(onOff(words_[1]));
+    } else if (command == "warn-before-lock") {
+        expect(2);
+        core.setWarnBeforeLock(onOff(words_[1]));
     } else if (command == "low-power") {
         lowPower();
     } else if (command == "learn") {

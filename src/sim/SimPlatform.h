@@ -131,6 +131,11 @@ class PrintedNotifier final : public Notifier {
 public:
     explicit PrintedNotifier(std::ostream& out) : out_(out) {}
     void notify(const std::string& title, const std::string& body, Urgency urgency) override;
+    // Printed as any other; what it replaces is left to the reader.
+    void replace(const std::string& title, const std::string& body, Urgency urgency) override {
+        notify(title, body, urgency);
+    }
+    void withdraw() override { out_ << "> withdraw\n"; }
 
 private:
     std::ostream& out_;

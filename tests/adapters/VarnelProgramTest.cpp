@@ -244,6 +244,30 @@ TEST_F(UnconfirmedLock, WhenNothingLocksTheUserIsTold) {
     EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 2) << "critical";
 }
 
+// The heads-up halfway through the 5 s delay, withdrawn as the lock is asked for.
+TEST_F(UnconfirmedLock, AHeadsUpComesHalfwayAndGoesWithTheLock) {
+    ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 5, true));
+    startScreenSaver(true);
+    const auto log = walkAwayUntil("Screen locked", 90000);
+    ASSERT_TRUE(contains(log, "Screen locked")) << all(log);
+    const auto warned = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("Warned: Work iPhone away, locking in 3 s") != std::string::npos;
+    });
+    const auto lock = std::find_if(log.begin(), log.end(),
+                                   [](const std::string& l) { return l.find("LOCK: ") != std::string::npos; });
+    ASSERT_NE(warned, log.end()) << all(log);
+    EXPECT_LT(warned, lock);
+    const auto sent = notificationsTitled(bus, QStringLiteral("Locking in 3 s"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front()[4].toString(), QStringLiteral("Work iPhone is away"));
+    EXPECT_EQ(qdbus_cast<QVariantMap>(sent.front()[6]).value(QStringLiteral("urgency")).toInt(), 1);
+    const auto closed = bus.calls(notifications, QStringLiteral("/org/freedesktop/Notifications"),
+                                  QStringLiteral("CloseNotification"));
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(closed->size(), 1u);
+    EXPECT_NE(closed->front().value(0).toUInt(), 0u);
+}
+
 TEST(VarnelProgramTest, CommandLine) {
     struct Case {
         QStringList arguments;

@@ -51,6 +51,7 @@ TEST(SettingsModelTest, TextsOfTheForm) {
     EXPECT_EQ(s.model.intervalLabel(), QStringLiteral("Low power checks every"));
     EXPECT_EQ(s.model.intervalChoices(), offeredIntervals);
     EXPECT_EQ(s.model.lockOnBluetoothOffLabel(), QStringLiteral("Lock if Bluetooth turns off"));
+    EXPECT_EQ(s.model.warnBeforeLockLabel(), QStringLiteral("Warn before locking"));
     EXPECT_EQ(s.model.versionLabel(), QStringLiteral("Version"));
     EXPECT_EQ(s.model.version(), QStringLiteral("2.4.0 (57)"));
     EXPECT_EQ(s.model.updatesLabel(), QStringLiteral("Updates"));
@@ -63,14 +64,15 @@ struct Shown {
     int mode;
     int interval;
     bool lockOnBluetoothOff;
+    bool warnBeforeLock = false;
     bool operator==(const Shown&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Shown& s) {
     return out << "{login " << s.openAtLogin << ", mode " << s.mode << ", interval " << s.interval
-               << ", bluetooth " << s.lockOnBluetoothOff << "}";
+               << ", bluetooth " << s.lockOnBluetoothOff << ", warn " << s.warnBeforeLock << "}";
 }
 Shown shown(const SettingsModel& m) {
-    return {m.openAtLogin(), m.lowPowerModeIndex(), m.intervalIndex(), m.lockOnBluetoothOff()};
+    return {m.openAtLogin(), m.lowPowerModeIndex(), m.intervalIndex(), m.lockOnBluetoothOff(), m.warnBeforeLock()};
 }
 
 TEST(SettingsModelTest, EveryControlWritesThroughAndShowsTheEnginesState) {
@@ -81,7 +83,8 @@ TEST(SettingsModelTest, EveryControlWritesThroughAndShowsTheEnginesState) {
         Shown after;
         const char* logged; // the engine's line for the change; none when nothing was changed
     };
-    // Defaults: not starting at login, mode Auto, every 5 seconds, locking when Bluetooth goes off.
+    // Defaults: not starting at login, mode Auto, every 5 seconds, locking when Bluetooth goes off, no
+    // heads-up.
     const Case cases[] = {
         {"start at login",
          nullptr,
@@ -136,6 +139,11 @@ TEST(SettingsModelTest, EveryControlWritesThroughAndShowsTheEnginesState) {
          [](SettingsModel& m) { m.setLockOnBluetoothOff(false); },
          {false, 2, 2, false},
          "Lock if Bluetooth turns off: off"},
+        {"warn before locking",
+         nullptr,
+         [](SettingsModel& m) { m.setWarnBeforeLock(true); },
+         {false, 2, 2, true, true},
+         "Warn before locking: on"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +264,10 @@ TEST(SettingsWindowTest, ControlsWorkByClickAndARefusedSwitchSnapsBack) {
     w.click("lockOnBluetoothOffSwitch");
     EXPECT_FALSE(s.core().settings().lockOnBluetoothOff());
     EXPECT_FALSE(checked(w.find("lockOnBluetoothOffSwitch")));
+    EXPECT_FALSE(checked(w.find("warnBeforeLockSwitch")));
+    w.click("warnBeforeLockSwitch");
+    EXPECT_EQ(s.core().settings().warnBeforeLock, true);
+    EXPECT_TRUE(checked(w.find("warnBeforeLockSwitch")));
 
     w.click("lowPowerMode_1");
     EXPECT_EQ(s.core().settings().lowPowerMode(), LowPowerMode::on);

@@ -8,17 +8,62 @@
 
 namespace varnel::linux_platform {
 
-void DesktopNotifications::notify(const QString& summary, const QString& body, Urgency urgency) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+} // namespace
+
+void DesktopNotifications::send(const Note& note, std::uint32_t replaces, std::function<void(std::uint32_t)> done) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     // The notification servers' urgency levels: 0 low, 1 normal, 2 critical.
-    const uchar level = urgency == Urgency::low ? 0 : urgency == Urgency::critical ? 2 : 1;
-    // Application name, no notification to replace, no icon, summary, body, no actions, the urgency, and
+    const uchar level = note.urgency == Urgency::low ? 0 : note.urgency == Urgency::critical ? 2 : 1;
+    // Application name, the notification to replace, no icon, summary, body, no actions, the urgency, and
     // the server's default time on screen.
-    call << QStringLiteral("Varnel") << uint(0) << QString() << summary << body << QStringList()
+    call << QStringLiteral("Varnel") << uint(replaces) << QString() << note.summary << note.body << QStringList()
          << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(level)}} << int(-1);
-    callAsync(bus_, call, this, nullptr);
+    if (!done) return callAsync(bus_, call, this, nullptr);
+    callAsync(bus_, call, this, [done](const QDBusMessage& reply) {
+        done(isError(reply) ? 0 : reply.arguments().value(0).toUInt());
+    });
+}
+
+void DesktopNotifications::notify(const QString& summary, const QString& body, Urgency urgency) {
+    send({summary, body, urgency}, 0, nullptr);
+}
+
+void DesktopNotifications::replace(const std::string& title, const std::string& body, Urgency urgency) {
+    wish_ = Note{QString::fromStdString(title), QString::fromStdString(body), urgency};
+    carryOut();
+}
+
+void DesktopNotifications::withdraw() {
+    wish_ = std::optional<Note>();
+    carryOut();
+}
+
+void DesktopNotifications::carryOut() {
+    while (!sending_ && wish_) {
+        const std::optional<Note> note = *wish_;
+        wish_.reset();
+        if (!note) {
+            if (standing_ != 0) {
+                QDBusMessage call =
+                    QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+                call << uint(standing_);
+                callAsync(bus_, call, this, nullptr);
+            }
+            standing_ = 0;
+            continue;
+        }
+        sending_ = true;
+        send(*note, standing_, [this](std::uint32_t id) {
+            sending_ = false;
+            standing_ = id;
+            carryOut();
+        });
+    }
 }
 
 } // namespace varnel::linux_platform

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -20,9 +24,27 @@ class DesktopNotifications final : public QObject, public Notifier {
     void notify(const std::string& title, const std::string& body, Urgency urgency) override {
         notify(QString::fromStdString(title), QString::fromStdString(body), urgency);
     }
+    // The standing notification. The server names a notification only in its answer, so one request is
+    // under way at a time: what is asked meanwhile waits, and only the latest wish is carried out.
+    void replace(const std::string& title, const std::string& body, Urgency urgency) override;
+    void withdraw() override;
 
   private:
+    struct Note {
+        QString summary, body;
+        Urgency urgency;
+    };
+    // Sends Notify, replacing the notification `replaces` (0: none); `done` gets the server's name for it,
+    // 0 when there was no answer.
+    void send(const Note& note, std::uint32_t replaces, std::function<void(std::uint32_t id)> done);
+    void carryOut();
+
     QDBusConnection bus_;
+    // The standing notification on screen, by the server's name for it; 0 for none.
+    std::uint32_t standing_ = 0;
+    bool sending_ = false;
+    // What is wished for next: a note to show, or nothing (withdraw).
+    std::optional<std::optional<Note>> wish_;
 };
 
 } // namespace varnel::linux_platform

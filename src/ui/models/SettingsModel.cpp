@@ -85,4 +85,8 @@ void SettingsModel::setLockOnBluetoothOff(bool on) {
     core().setLockOnBluetoothOff(on);
 }
 
+void SettingsModel::setWarnBeforeLock(bool on) {
+    core().setWarnBeforeLock(on);
+}
+
 } // namespace varnel::ui

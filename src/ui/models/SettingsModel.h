@@ -39,6 +39,8 @@ class SettingsModel : public QObject {
 
     Q_PROPERTY(QString lockOnBluetoothOffLabel READ lockOnBluetoothOffLabel CONSTANT)
     Q_PROPERTY(bool lockOnBluetoothOff READ lockOnBluetoothOff NOTIFY changed)
+    Q_PROPERTY(QString warnBeforeLockLabel READ warnBeforeLockLabel CONSTANT)
+    Q_PROPERTY(bool warnBeforeLock READ warnBeforeLock NOTIFY changed)
 
     Q_PROPERTY(QString versionLabel READ versionLabel CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
@@ -71,6 +73,8 @@ class SettingsModel : public QObject {
 
     QString lockOnBluetoothOffLabel() const { return QStringLiteral("Lock if Bluetooth turns off"); }
     bool lockOnBluetoothOff() const { return core().settings().lockOnBluetoothOff(); }
+    QString warnBeforeLockLabel() const { return QStringLiteral("Warn before locking"); }
+    bool warnBeforeLock() const { return core().settings().warnsBeforeLock(); }
 
     QString versionLabel() const { return QStringLiteral("Version"); }
     QString version() const { return version_; }
@@ -82,6 +86,7 @@ class SettingsModel : public QObject {
     Q_INVOKABLE void chooseLowPowerMode(int index);
     Q_INVOKABLE void chooseInterval(int index);
     Q_INVOKABLE void setLockOnBluetoothOff(bool on);
+    Q_INVOKABLE void setWarnBeforeLock(bool on);
 
   signals:
     void activeChanged();

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Varnel
 
 // The settings window's content: four groups, top to bottom starting at login, low power operation,
-// locking when Bluetooth goes off, and the version with where updates come from. 420 points wide and as
+// locking (when Bluetooth goes off, and the heads-up before a lock), and the version with where updates
+// come from. 420 points wide and as
 // tall as its content; it never scrolls.
 Rectangle {
     id: root
@@ -92,6 +93,14 @@ Rectangle {
                     objectName: "lockOnBluetoothOffSwitch"
                     on: root.model.lockOnBluetoothOff
                     onRequested: wanted => root.model.setLockOnBluetoothOff(wanted)
+                }
+            }
+            SettingsRow {
+                label: root.model.warnBeforeLockLabel
+                SettingsSwitch {
+                    objectName: "warnBeforeLockSwitch"
+                    on: root.model.warnBeforeLock
+                    onRequested: wanted => root.model.setWarnBeforeLock(wanted)
                 }
             }
         }

@@ -40,7 +40,7 @@ void DeskPhone::advertise(short rssi) {
           {path_, QVariant::fromValue(rssi), QVariant::fromValue(ushort(0x004C)), QByteArray("\x10\x05", 2)});
 }
 
-bool DeskPhone::storeWatched(const std::filesystem::path& configHome, int threshold, int delay) {
+bool DeskPhone::storeWatched(const std::filesystem::path& configHome, int threshold, int delay, bool warn) {
     Settings settings;
     settings.devices = {TrackedDevice{*Uuid::parse("23F9AC43-4B3A-5E09-A77C-D30F73D3E60F"), "Work iPhone",
                                       DeviceKind::phone}};
@@ -52,6 +52,7 @@ bool DeskPhone::storeWatched(const std::filesystem::path& configHome, int thresh
     settings.modes = {desk};
     settings.selectedMode = desk.id;
     settings.locationsVersion = 2;
+    if (warn) settings.warnBeforeLock = true;
     return linux_platform::FilePreferences(configHome)
         .write(appDomain, Settings::key, encodeSettings(settings))
         .ok();

@@ -57,6 +57,7 @@ json fullDocument() {
         {"lowPowerManualSetting", false},
         {"lowPowerAutoSetting", true},
         {"lockOnBluetoothOffSetting", false},
+        {"warnBeforeLock", true},
     };
 }
 
@@ -100,6 +101,7 @@ TEST(SettingsJson, DecodesEveryField) {
     EXPECT_EQ(s->lowPowerManualSetting, false);
     EXPECT_EQ(s->lowPowerAutoSetting, true);
     EXPECT_EQ(s->lockOnBluetoothOffSetting, false);
+    EXPECT_EQ(s->warnBeforeLock, true);
 }
 
 TEST(SettingsJson, MinimalDocumentLeavesOptionalsAbsent) {
@@ -113,7 +115,7 @@ TEST(SettingsJson, MinimalDocumentLeavesOptionalsAbsent) {
     EXPECT_TRUE(s->modes[0].networks.empty());
     EXPECT_FALSE(s->selectedMode || s->pausedUntil || s->learnedThreshold || s->locationsVersion ||
                  s->lowPowerModeSetting || s->lowPowerEverySetting || s->lowPowerManualSetting ||
-                 s->lowPowerAutoSetting || s->lockOnBluetoothOffSetting);
+                 s->lowPowerAutoSetting || s->lockOnBluetoothOffSetting || s->warnBeforeLock);
     // The derived values then give their defaults.
     EXPECT_EQ(s->lowPowerMode(), LowPowerMode::automatic);
     EXPECT_EQ(s->lowPowerEvery(), 5);
@@ -177,6 +179,7 @@ std::vector<Change> unreadableChanges() {
     add("pausedUntil as bool", [](json& d) { d["pausedUntil"] = true; });
     add("lowPowerManualSetting as number", [](json& d) { d["lowPowerManualSetting"] = 1; });
     add("lockOnBluetoothOffSetting as string", [](json& d) { d["lockOnBluetoothOffSetting"] = "false"; });
+    add("warnBeforeLock as number", [](json& d) { d["warnBeforeLock"] = 1; });
     add("lowPowerModeSetting as number", [](json& d) { d["lowPowerModeSetting"] = 1; });
 
     // Integers must be whole and within range.
@@ -259,7 +262,7 @@ TEST(SettingsJson, NullOptionalsReadAsAbsent) {
     json doc = fullDocument();
     for (const char* key : {"selectedMode", "pausedUntil", "learnedThreshold", "locationsVersion",
                             "lowPowerModeSetting", "lowPowerEverySetting", "lowPowerManualSetting",
-                            "lowPowerAutoSetting", "lockOnBluetoothOffSetting"})
+                            "lowPowerAutoSetting", "lockOnBluetoothOffSetting", "warnBeforeLock"})
         doc[key] = nullptr;
     doc["devices"][0]["customName"] = nullptr;
     doc["devices"][0]["model"] = nullptr;
@@ -278,6 +281,7 @@ TEST(SettingsJson, NullOptionalsReadAsAbsent) {
     expected.lowPowerManualSetting.reset();
     expected.lowPowerAutoSetting.reset();
     expected.lockOnBluetoothOffSetting.reset();
+    expected.warnBeforeLock.reset();
     expected.devices[0].customName.reset();
     expected.devices[0].model.reset();
     expected.modes[0].icon.reset();
@@ -363,7 +367,7 @@ TEST(SettingsJson, WritesEveryFieldUnderItsNameInItsForm) {
               (std::set<std::string>{"enabled", "devices", "modes", "selectedMode", "lockDay", "lockCount",
                                      "pausedUntil", "learnedThreshold", "locationsVersion",
                                      "lowPowerModeSetting", "lowPowerEverySetting", "lowPowerManualSetting",
-                                     "lowPowerAutoSetting", "lockOnBluetoothOffSetting"}));
+                                     "lowPowerAutoSetting", "lockOnBluetoothOffSetting", "warnBeforeLock"}));
     EXPECT_EQ(keysOf(w["devices"][0]),
               (std::set<std::string>{"id", "name", "kind", "paused", "customName", "model"}));
     EXPECT_EQ(keysOf(w["modes"][0]),
