@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include "sim/LockEstimate.h"
+
 namespace varnel::app {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr int renderAfterMs = 300;
 } // namespace
 
 Snapshots::Snapshots(Core& core, std::string folder)
-    : core_(core), folder_(QString::fromStdString(folder)), bridge_(core),
+    : core_(core), folder_(QString::fromStdString(folder)), bridge_(core, sim::estimateLocks),
       // Nothing is logged in screenshot mode: a library that cannot load leaves the folder with done.txt
       // only.
       quick_(bridge_, ui::PanelHooks{}, [](const std::string&) {}) {

@@ -4,12 +4,13 @@
 #include <QPalette>
 #include <QSystemTrayIcon>
 
+#include "sim/LockEstimate.h"
 #include "ui/Theme.h"
 
 namespace varnel::app {
 
 Views::Views(Core& core, QDBusConnection sessionBus)
-    : core_(core), bridge_(core),
+    : core_(core), bridge_(core, sim::estimateLocks),
       // The panel opens the learn and settings windows itself; Linux has no update component to ask.
       quick_(bridge_, ui::PanelHooks{}, [this](const std::string& line) { core_.log(line); }),
       tray_(bridge_, quick_, [this] { showSettings(); }),

@@ -264,6 +264,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void finishLearning();
     void cancelLearning();
     void applyLearned(int threshold);
+    // The location a walk is for: its own, or the current one when that is gone.
+    const LockMode& learnLocation() const;
     void rearmAfterLearning();
 
     // Screenshot mode: demo candidates, readings and histories (`demoFill`); a demo walk 75 s under way,

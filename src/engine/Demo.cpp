@@ -93,6 +93,10 @@ void Core::demoLearn(DemoWalk walk) {
             auto& values = session.samples[settings_.devices[n].id];
             for (int i = 0; i < int(walkSeconds); ++i)
                 values.push_back(n == 0 ? demoWhole(-75, -63) : demoWhole(-67, -55));
+            // Its readings: two advertisements and a read over the link a second.
+            auto& readings = session.readings[settings_.devices[n].id];
+            for (int i = 0; i < 3 * int(walkSeconds); ++i)
+                readings.push_back({i / 3.0, n == 0 ? demoWhole(-75, -63) : demoWhole(-67, -55), i % 3 != 0});
         }
         setLearn(std::move(session));
     }

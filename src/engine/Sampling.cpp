@@ -58,6 +58,7 @@ void Core::record(Live& entry, const Uuid& id, int dbm, bool ad) {
     entry.samples.push_back({at, dbm});
     entry.lastSample = Sample{at, dbm};
     ++(ad ? entry.adCount : entry.readCount);
+    if (learn_ && !learn_->finished) learn_->readings[id].push_back({at - learn_->start, dbm, ad});
     published();
 }
 

@@ -8,11 +8,22 @@
 
 namespace varnel {
 
-// A range-learning walk: the smoothed signal of every active device, once per tick.
+// One reading heard during a walk: seconds since its start, the value, and whether it came in an
+// advertisement (else over the link).
+struct WalkReading {
+    double at = 0;
+    int dbm = 0;
+    bool ad = false;
+    bool operator==(const WalkReading&) const = default;
+};
+
+// A range-learning walk: the smoothed signal of every active device, once per tick, and every reading as it
+// came.
 struct LearnSession {
     Instant start;
     double duration = 180.0;
     std::map<Uuid, std::vector<int>> samples;
+    std::map<Uuid, std::vector<WalkReading>> readings;
     bool finished = false;
     std::optional<Uuid> locationID;
 

@@ -61,6 +61,12 @@ void Core::applyLearned(int threshold) {
     log("Learn range applied: " + std::to_string(threshold) + " dBm for " + name);
 }
 
+const LockMode& Core::learnLocation() const {
+    if (learn_ && learn_->locationID)
+        if (const auto index = locationIndex(*learn_->locationID)) return settings_.modes[*index];
+    return mode();
+}
+
 void Core::rearmAfterLearning() {
     resetFar();
     warmupUntil_ = now() + 4.0;

@@ -3,12 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <iomanip>
 #include <istream>
 #include <ostream>
 
 #include "engine/Core.h"
 #include "model/SettingsStore.h"
 #include "services/SingleInstance.h"
+#include "sim/LockEstimate.h"
 #include "sim/SimPlatform.h"
 
 namespace varnel::sim {
@@ -509,6 +511,30 @@ void Runner::learn() {
         auto suggested = session ? session->suggestion(core_->activeDevices()) : std::nullopt;
         if (!suggested) fail("no suggestion to apply");
         return core_->applyLearned(*suggested);
+    }
+    if (what == "estimate") {
+        expect(3);
+        const auto& session = core_->learn();
+        if (!session || !session->finished) fail("'learn estimate' needs a finished walk");
+        std::optional<int> threshold;
+        if (words_[2].text == "suggested" && !words_[2].quoted) {
+            threshold = session->suggestion(core_->activeDevices());
+            if (!threshold) fail("no suggestion to estimate");
+        } else {
+            threshold = bounded(words_[2], "threshold", -200, 200);
+        }
+        const auto estimate = estimateLocks(
+            walkRequest(*session, core_->activeDevices(), *threshold, core_->learnLocation().delay));
+        if (!estimate) {
+            out_ << "= estimate none\n";
+            return;
+        }
+        out_ << std::fixed << std::setprecision(2) << "= estimate " << estimate->threshold << ' '
+             << estimate->perThousandHours << ' ' << estimate->low << ' ' << estimate->high << ' '
+             << std::setprecision(1) << estimate->medianSeconds << ' ' << estimate->maxSeconds << ' '
+             << estimate->hours << '\n'
+             << std::defaultfloat;
+        return;
     }
     expect(2);
     if (what == "start") core_->startLearning();

@@ -4,7 +4,8 @@
 
 namespace varnel::ui {
 
-EngineBridge::EngineBridge(Core& core, QObject* parent) : QObject(parent), core_(core) {
+EngineBridge::EngineBridge(Core& core, Estimator estimator, QObject* parent)
+    : QObject(parent), core_(core), estimator_(std::move(estimator)) {
     std::weak_ptr<bool> alive = alive_;
     core_.observe([this, alive] {
         if (alive.lock()) pending_ = true;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 
 #include "engine/Core.h"
+#include "learning/Estimate.h"
 
 namespace varnel::ui {
 
@@ -14,10 +17,15 @@ namespace varnel::ui {
 class EngineBridge : public QObject {
     Q_OBJECT
   public:
-    explicit EngineBridge(Core& core, QObject* parent = nullptr);
+    // Works out what a threshold costs from a walk's readings; called off the main thread, on its own
+    // copies. None: the learn result says nothing of it.
+    using Estimator = std::function<std::optional<LockEstimate>(const EstimateRequest&)>;
+
+    explicit EngineBridge(Core& core, Estimator estimator = nullptr, QObject* parent = nullptr);
     ~EngineBridge() override;
 
     Core& core() const { return core_; }
+    const Estimator& estimator() const { return estimator_; }
 
   signals:
     // The engine's published state changed since the last emission.
@@ -27,6 +35,7 @@ class EngineBridge : public QObject {
     void flush();
 
     Core& core_;
+    Estimator estimator_;
     bool pending_ = false;
     // The engine keeps its observers for its whole life; this tells it when we are gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

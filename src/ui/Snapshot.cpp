@@ -85,6 +85,9 @@ QStringList renderSnapshots(EngineBridge& bridge, const QString& folder, const Q
         const auto learn = [&](const char* prefix) {
             LearnModel model(bridge, [] {});
             model.setActive(true);
+            // The result's estimate is drawn ready.
+            model.refresh();
+            model.estimate()->waitForResult();
             shot(prefix, "LearnView.qml", &model);
         };
 

@@ -12,9 +12,9 @@ using paneltest::settle;
 using paneltest::waitUntil;
 
 struct LearnRig {
-    explicit LearnRig(const test::Config& config = {}) : rig(config) {
+    explicit LearnRig(const test::Config& config = {}, EngineBridge::Estimator estimator = nullptr) : rig(config) {
         rig.start();
-        bridge = std::make_unique<EngineBridge>(*rig.core);
+        bridge = std::make_unique<EngineBridge>(*rig.core, std::move(estimator));
         model = std::make_unique<LearnModel>(*bridge, [this] { ++closed; });
         // Ticks fall half a second after whole seconds of the walk.
         rig.run(0.5);

@@ -38,7 +38,7 @@ QString countdownText(double remaining) {
 
 LearnModel::LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, QObject* parent)
     : QObject(parent), bridge_(bridge), closeWindow_(std::move(closeWindow)),
-      rows_(new LearnRowsModel([this] { return rowsNow(); }, this)) {
+      rows_(new LearnRowsModel([this] { return rowsNow(); }, this)), estimate_(new WalkEstimate(bridge, this)) {
     connect(&bridge_, &EngineBridge::changed, this, [this] {
         if (active_) refresh();
     });
@@ -210,6 +210,7 @@ bool LearnModel::defaultKey() {
 
 void LearnModel::refresh() {
     rows_->refresh();
+    estimate_->follow(core().learn(), screen() == Result ? suggestion() : std::nullopt);
     emit changed();
 }
 

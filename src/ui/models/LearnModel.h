@@ -11,6 +11,7 @@
 
 #include "ui/EngineBridge.h"
 #include "ui/models/LearnRowsModel.h"
+#include "ui/models/WalkEstimate.h"
 
 namespace varnel::ui {
 
@@ -61,6 +62,8 @@ class LearnModel : public QObject {
     Q_PROPERTY(QString suggestedCaption READ suggestedCaption CONSTANT)
     Q_PROPERTY(QString discardText READ discardText CONSTANT)
     Q_PROPERTY(QString applyText READ applyText NOTIFY changed)
+    // What the suggestion costs, from the walk's own readings: under way, then ready.
+    Q_PROPERTY(WalkEstimate* estimate READ estimate CONSTANT)
 
     // After a walk in which no device was heard enough.
     Q_PROPERTY(QString notHeardSymbol READ notHeardSymbol CONSTANT)
@@ -113,6 +116,7 @@ class LearnModel : public QObject {
     QString suggestedCaption() const { return QStringLiteral("Suggested"); }
     QString discardText() const { return QStringLiteral("Discard"); }
     QString applyText() const;
+    WalkEstimate* estimate() const { return estimate_; }
 
     QString notHeardSymbol() const { return QStringLiteral("exclamationmark.triangle.fill"); }
     QString notHeardTitle() const { return QStringLiteral("Couldn't Hear Your Devices"); }
@@ -151,6 +155,7 @@ class LearnModel : public QObject {
     std::function<void()> closeWindow_;
     bool active_ = true;
     LearnRowsModel* rows_;
+    WalkEstimate* estimate_;
 };
 
 } // namespace varnel::ui

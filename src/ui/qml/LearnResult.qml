@@ -1,8 +1,10 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Varnel
 
-// After the walk: how far down each device was heard, and the suggested range beside the current one.
+// After the walk: how far down each device was heard, the suggested range beside the current one, and what
+// the suggestion costs.
 ColumnLayout {
     id: screen
     objectName: "learnResult"
@@ -113,6 +115,24 @@ ColumnLayout {
                 color: Theme.secondary
             }
         }
+    }
+
+    // What the suggestion costs, worked out from the walk; the figures in its tooltip.
+    Text {
+        objectName: "learnEstimate"
+        visible: screen.model.estimate.shown
+        Layout.fillWidth: true
+        text: screen.model.estimate.text
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        font.pixelSize: 12
+        color: Theme.secondary
+        HoverHandler {
+            id: estimateHover
+        }
+        ToolTip.visible: estimateHover.hovered && screen.model.estimate.detail !== ""
+        ToolTip.text: screen.model.estimate.detail
+        ToolTip.delay: 600
     }
 
     RowLayout {

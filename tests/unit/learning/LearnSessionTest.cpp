@@ -2,6 +2,8 @@
 // cancel and apply a walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "support/EngineRig.h"
@@ -125,6 +127,15 @@ TEST(LearnSessionTest, WalkFinishesByItselfAfterThreeMinutesNeverLockingAndIsApp
     EXPECT_GT(walk.samples.at(deviceId(2)).size(), 0u); // until its readings aged out
     EXPECT_LT(walk.samples.at(deviceId(2)).size(), 10u);
     EXPECT_EQ(walk.samples.count(deviceId(3)), 0u); // paused
+    // Every reading as it came, timed from the start of the walk: what an estimate replays.
+    const auto& readings = walk.readings.at(deviceId(1));
+    ASSERT_GE(readings.size(), 180u);
+    EXPECT_TRUE(std::all_of(readings.begin(), readings.end(), [](const WalkReading& r) {
+        return r.dbm == -84 && r.ad && r.at >= 0 && r.at <= 180;
+    }));
+    EXPECT_TRUE(std::is_sorted(readings.begin(), readings.end(),
+                               [](const WalkReading& a, const WalkReading& b) { return a.at < b.at; }));
+    EXPECT_EQ(walk.readings.count(deviceId(2)) + walk.readings.count(deviceId(3)), 0u);
 
     // Finished, the session stays until it is applied; nothing more is recorded and nothing locks.
     rig.hold({-84, std::nullopt}, 30);

@@ -1,0 +1,52 @@
+#include "learning/Estimate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnel {
+
+namespace {
+
+// The chance of at most k events when `mean` are expected, summed in logs.
+double poissonAtMost(int k, double mean) {
+    if (mean <= 0) return 1;
+    double sum = 0;
+    for (int i = 0; i <= k; ++i)
+        sum += std::exp(-mean + i * std::log(mean) - std::lgamma(i + 1.0));
+    return std::min(sum, 1.0);
+}
+
+// The mean at which the chance of at most k events falls to `p`.
+double meanWhereAtMost(int k, double p) {
+    double low = 0, high = 10.0 + 3.0 * k;
+    while (poissonAtMost(k, high) > p)
+        high *= 2;
+    for (int step = 0; step < 100; ++step) {
+        const double mid = (low + high) / 2;
+        (poissonAtMost(k, mid) > p ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+} // namespace
+
+std::pair<double, double> poissonInterval(int events) {
+    const double low = events == 0 ? 0 : meanWhereAtMost(events - 1, 0.975);
+    return {low, meanWhereAtMost(events, 0.025)};
+}
+
+EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedDevice>& devices, int threshold,
+                            int delay) {
+    EstimateRequest request;
+    for (const TrackedDevice& device : devices) {
+        auto it = walk.readings.find(device.id);
+        request.devices.push_back(it == walk.readings.end() ? std::vector<WalkReading>{} : it->second);
+    }
+    request.threshold = threshold;
+    request.delay = delay;
+    // Each device's readings cost about the same: 1,800 device-hours take about 3 s here.
+    if (!devices.empty()) request.deskHours = std::min(1000.0, 1800.0 / double(devices.size()));
+    return request;
+}
+
+} // namespace varnel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "learning/LearnSession.h"
+
+namespace varnel {
+
+// What a threshold costs, worked out from a learning walk's own readings: the walk's signal replayed as
+// many hours at the desk through the real engine, and departures from it (`sim/LockEstimate.h`).
+struct LockEstimate {
+    int threshold = 0;
+    // Desk time the estimate rests on, and the locks in it (every one a false lock).
+    double hours = 0;
+    int falseLocks = 0;
+    // False locks per 1,000 desk-hours, and the 95 % interval around it.
+    double perThousandHours = 0, low = 0, high = 0;
+    // Seconds from the signal crossing the threshold to the lock, over the departures that locked.
+    double medianSeconds = 0, maxSeconds = 0;
+    int departures = 0, missed = 0;
+};
+
+struct EstimateRequest {
+    // Each active device's readings from the walk, in time order.
+    std::vector<std::vector<WalkReading>> devices;
+    int threshold = -75;
+    int delay = 10;
+    std::uint32_t seed = 1;
+    double deskHours = 1000;
+    int departures = 40;
+};
+
+// The request for a finished walk: the readings of the devices, for the threshold and delay, with as many
+// desk-hours as fit in about 3 s of work.
+EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedDevice>& devices, int threshold,
+                            int delay);
+
+// The two-sided 95 % interval of a Poisson mean after `events`.
+std::pair<double, double> poissonInterval(int events);
+
+} // namespace varnel

@@ -1,0 +1,200 @@
+#include "sim/LockEstimate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "engine/Core.h"
+#include "model/RecordsJson.h"
+#include "model/SettingsStore.h"
+#include "sim/SimPlatform.h"
+
+namespace varnel::sim {
+
+namespace {
+
+// The stretches of the walk laid end to end: as long as the judgement's median, so that its windows are
+// new mixtures of the walk's readings rather than the walk's own few hundred again and again.
+constexpr double stretchSeconds = 4;
+// Start-up and every return to the desk: the time before anything is counted.
+constexpr double settleSeconds = 30;
+// The simulated user unlocks this long after each lock; the locked time is not desk time.
+constexpr double unlockAfter = 10;
+// A departure: every device moves from its desk signal to -90 dBm over 6 s; no lock within a minute
+// after that is a missed lock.
+constexpr double away = -90, leaveSeconds = 6, missedAfter = 60;
+// False locks enough to know their rate: the 95 % interval spans about a tenth either side.
+constexpr int enoughLocks = 400;
+
+// One device's signal at the desk: stretches of consecutive readings of its walk, drawn at random, laid
+// end to end, each reading keeping its place in its stretch.
+class DeskReplay {
+  public:
+    DeskReplay(const std::vector<WalkReading>& walk, std::mt19937& random)
+        : walk_(walk), random_(random),
+          length_(std::min(stretchSeconds, walk.back().at - walk.front().at)) {
+        draw();
+    }
+
+    // The next reading; its `at` is seconds from the start of the replay.
+    WalkReading next() {
+        while (index_ == walk_.size() || walk_[index_].at >= from_ + length_) {
+            origin_ += length_;
+            draw();
+        }
+        WalkReading reading = walk_[index_++];
+        reading.at += origin_ - from_;
+        return reading;
+    }
+
+  private:
+    void draw() {
+        std::uniform_real_distribution<double> start(walk_.front().at, walk_.back().at - length_);
+        from_ = length_ > 0 ? start(random_) : walk_.front().at;
+        index_ = std::size_t(std::lower_bound(walk_.begin(), walk_.end(), from_,
+                                              [](const WalkReading& r, double at) { return r.at < at; }) -
+                             walk_.begin());
+    }
+
+    const std::vector<WalkReading>& walk_;
+    std::mt19937& random_;
+    double length_;
+    // The stretch now replayed starts at `from_` in the walk and at `origin_` in the replay.
+    double from_ = 0, origin_ = 0;
+    std::size_t index_ = 0;
+};
+
+// The locks the engine asks for, by the moment of each.
+class LockWatch final : public LogSink {
+  public:
+    explicit LockWatch(const Clock& clock) : clock_(clock) {}
+    void append(const std::string& line) override {
+        if (line.find("  LOCK: ") != std::string::npos) locks.push_back(clock_.now());
+    }
+    std::vector<Instant> locks;
+
+  private:
+    const Clock& clock_;
+};
+
+// The middle of the walk's values: the device's true signal at the desk, as far as the walk tells.
+int level(const std::vector<WalkReading>& walk) {
+    std::vector<int> values;
+    for (const WalkReading& r : walk)
+        values.push_back(r.dbm);
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
+    if (request.devices.empty() || request.deskHours <= 0) return std::nullopt;
+    for (const auto& walk : request.devices)
+        if (walk.size() < 10 || !(walk.back().at - walk.front().at >= 10)) return std::nullopt;
+
+    std::ostream nowhere(nullptr);
+    SimPlatform sim(nowhere, Instant{}, request.seed);
+    LockWatch watch(sim.world);
+    Settings settings;
+    for (std::size_t i = 0; i < request.devices.size(); ++i)
+        settings.devices.push_back({sim.nextId(), "Device " + std::to_string(i + 1), DeviceKind::phone});
+    LockMode desk;
+    desk.id = sim.nextId();
+    desk.name = "Desk";
+    desk.threshold = request.threshold;
+    desk.delay = request.delay;
+    desk.builtIn = true;
+    settings.modes = {desk};
+    settings.selectedMode = desk.id;
+    settings.locationsVersion = 2;
+    sim.preferences.write(std::string(appDomain), std::string(Settings::key), encodeSettings(settings));
+    sim.screen.unlockAfter(unlockAfter);
+    const Platform base = sim.platform();
+    Core core(Platform{base.clock, base.queue, base.preferences, base.screen, base.power, base.network,
+                       base.prompt, base.ui, base.notifier, base.locale, watch, base.login, base.processes,
+                       base.makeCentral, base.newId, base.arguments});
+
+    std::mt19937 random(request.seed);
+    std::vector<DeskReplay> replays;
+    replays.reserve(request.devices.size());
+    // Where the departure began, in seconds of the world's clock; nothing while at the desk.
+    std::optional<double> leftAt;
+    // The moment the true signal of the first device to go crosses the threshold, after leaving.
+    double crossingAfter = leaveSeconds;
+    for (std::size_t i = 0; i < request.devices.size(); ++i) {
+        const double desk = level(request.devices[i]);
+        if (desk <= request.threshold)
+            crossingAfter = 0;
+        else if (desk > away)
+            crossingAfter = std::min(crossingAfter, leaveSeconds * (desk - request.threshold) / (desk - away));
+
+        DeskReplay& replay = replays.emplace_back(request.devices[i], random);
+        const WalkReading first = replay.next();
+        // Each reading goes to the engine at its moment, moved down on the way out during a departure.
+        auto deliver = [&sim, &core, &leftAt, &replay, id = settings.devices[i].id, desk,
+                        reading = first]() mutable -> std::optional<SimWorld::Micros> {
+            double dbm = reading.dbm;
+            if (leftAt)
+                dbm += (away - desk) * std::clamp((sim.world.now().unix - *leftAt) / leaveSeconds, 0.0, 1.0);
+            core.record(id, int(std::lround(dbm)), reading.ad);
+            reading = replay.next();
+            return SimWorld::toMicros(reading.at);
+        };
+        sim.world.repeat(SimWorld::toMicros(first.at), std::move(deliver));
+    }
+
+    sim.world.runFor(settleSeconds);
+    double deskSeconds = 0;
+    int falseLocks = 0;
+    auto atDesk = [&](double seconds) {
+        const std::size_t before = watch.locks.size();
+        sim.world.runFor(seconds);
+        const int locks = int(watch.locks.size() - before);
+        falseLocks += locks;
+        deskSeconds += seconds - locks * (unlockAfter + 0.5);
+    };
+    // In ten-hour spans, ending early once the locks tell the rate to within a tenth.
+    for (double left = request.deskHours * 3600; left > 0 && falseLocks < enoughLocks; left -= 36000)
+        atDesk(std::min(left, 36000.0));
+
+    std::vector<double> times;
+    int missed = 0;
+    std::uniform_real_distribution<double> stay(60, 300);
+    for (int n = 0; n < request.departures; ++n) {
+        atDesk(stay(random));
+        leftAt = sim.world.now().unix;
+        const std::size_t before = watch.locks.size();
+        for (double waited = 0; watch.locks.size() == before && waited < leaveSeconds + missedAfter; waited += 1)
+            sim.world.runFor(1);
+        if (watch.locks.size() > before)
+            times.push_back(watch.locks[before].unix - (*leftAt + crossingAfter));
+        else
+            ++missed;
+        leftAt.reset();
+        sim.world.runFor(unlockAfter + 1 + settleSeconds);
+    }
+
+    LockEstimate estimate;
+    estimate.threshold = request.threshold;
+    estimate.hours = deskSeconds / 3600;
+    estimate.falseLocks = falseLocks;
+    const auto [low, high] = poissonInterval(falseLocks);
+    const double per = 1000 / estimate.hours;
+    estimate.perThousandHours = falseLocks * per;
+    estimate.low = low * per;
+    estimate.high = high * per;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        const std::size_t mid = times.size() / 2;
+        estimate.medianSeconds = times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+        estimate.maxSeconds = times.back();
+    }
+    estimate.departures = request.departures;
+    estimate.missed = missed;
+    return estimate;
+}
+
+} // namespace varnel::sim

@@ -1,0 +1,118 @@
+#include "ui/models/WalkEstimate.h"
+
+#include <cmath>
+
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace varnel::ui {
+namespace {
+
+// Working time: eight hours a day, five days a week, 170 hours a month, 2,000 a year.
+struct Span {
+    double hours;
+    const char* one;  // "a day of working hours"
+    const char* many; // "every %1 working days"
+};
+constexpr Span spans[] = {
+    {1, "an hour", "every %1 hours"},
+    {8, "a day of working hours", "every %1 working days"},
+    {40, "a week of working hours", "every %1 weeks of working hours"},
+    {170, "a month of working hours", "every %1 months of working hours"},
+};
+
+QString whole(double value) {
+    return QLocale(QLocale::English).toString(std::llround(value));
+}
+
+// The simulated hours, in tens from a hundred up: "1,000", not "1,001".
+QString hoursText(double hours) {
+    return whole(hours >= 100 ? 10 * std::round(hours / 10) : hours);
+}
+
+} // namespace
+
+QString falseLockWords(const LockEstimate& estimate) {
+    if (estimate.falseLocks == 0) return QStringLiteral("less than one in %1 hours").arg(hoursText(estimate.hours));
+    const double every = 1000.0 / estimate.perThousandHours; // hours between false locks
+    if (every >= 2000) return QStringLiteral("less than one a year of working hours");
+    if (every < 1) return QStringLiteral("about %1 an hour").arg(whole(1 / every));
+    const Span* span = &spans[0];
+    for (const Span& s : spans)
+        if (every >= s.hours) span = &s;
+    const long long count = std::llround(every / span->hours);
+    if (count <= 1) return QStringLiteral("about one ") + QLatin1String(span->one);
+    return QStringLiteral("about one ") + QString::fromLatin1(span->many).arg(count);
+}
+
+QString estimateLine(const LockEstimate& estimate) {
+    QString line = QStringLiteral("False locks while you stay: %1.").arg(falseLockWords(estimate));
+    const int locked = estimate.departures - estimate.missed;
+    if (locked > 0)
+        line += QStringLiteral(" Locks %1 s after you leave, at most %2 s.")
+                    .arg(whole(estimate.medianSeconds), whole(estimate.maxSeconds));
+    if (estimate.missed > 0)
+        line += QStringLiteral(" Did not lock in %1 of %2 departures.").arg(estimate.missed).arg(estimate.departures);
+    return line;
+}
+
+QString estimateDetail(const LockEstimate& estimate) {
+    const QLocale english(QLocale::English);
+    return QStringLiteral("%1 false locks per 1,000 hours (95 %: %2 to %3), from %4 simulated hours of your "
+                          "walk's own signal at %5 dBm, and %6 departures. A three-minute walk may miss what a "
+                          "whole day brings, such as people passing between you and your computer.")
+        .arg(english.toString(estimate.perThousandHours, 'f', 1), english.toString(estimate.low, 'f', 1),
+             english.toString(estimate.high, 'f', 1), hoursText(estimate.hours))
+        .arg(estimate.threshold)
+        .arg(estimate.departures);
+}
+
+WalkEstimate::WalkEstimate(EngineBridge& bridge, QObject* parent) : QObject(parent), bridge_(bridge) {}
+
+WalkEstimate::~WalkEstimate() = default;
+
+void WalkEstimate::follow(const std::optional<LearnSession>& walk, std::optional<int> threshold) {
+    if (!bridge_.estimator() || !walk || !walk->finished || !threshold) {
+        if (!key_) return;
+        key_.reset();
+        watcher_.reset();
+        result_.reset();
+        emit changed();
+        return;
+    }
+    const std::pair<double, int> key{walk->start.unix, *threshold};
+    if (key_ == key) return;
+    key_ = key;
+    result_.reset();
+    const Core& core = bridge_.core();
+    EstimateRequest request = walkRequest(*walk, core.activeDevices(), *threshold, core.learnLocation().delay);
+    // A watcher replaced while its work runs lets it finish unheard.
+    watcher_ = std::make_unique<QFutureWatcher<std::optional<LockEstimate>>>();
+    connect(watcher_.get(), &QFutureWatcherBase::finished, this, &WalkEstimate::take);
+    watcher_->setFuture(QtConcurrent::run(
+        [estimator = bridge_.estimator(), request = std::move(request)] { return estimator(request); }));
+    emit changed();
+}
+
+void WalkEstimate::waitForResult() {
+    if (!watcher_) return;
+    watcher_->waitForFinished();
+    take();
+}
+
+void WalkEstimate::take() {
+    if (!watcher_ || !watcher_->isFinished() || result_) return;
+    result_ = watcher_->result();
+    emit changed();
+}
+
+QString WalkEstimate::text() const {
+    if (result_) return estimateLine(*result_);
+    return pending() ? QStringLiteral("Estimating\u2026") : QString();
+}
+
+QString WalkEstimate::detail() const {
+    return result_ ? estimateDetail(*result_) : QString();
+}
+
+} // namespace varnel::ui

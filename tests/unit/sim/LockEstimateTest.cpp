@@ -1,0 +1,104 @@
+// The estimate of what a threshold costs, from a walk's readings replayed through the engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "sim/LockEstimate.h"
+
+namespace {
+
+using namespace varnel;
+using varnel::sim::estimateLocks;
+
+// Three minutes at a steady signal: two advertisements and a read a second, with Gaussian noise.
+std::vector<WalkReading> steadyWalk(double dbm, double noise, unsigned seed = 1) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> spread(0, noise);
+    std::vector<WalkReading> walk;
+    for (int i = 0; i < 540; ++i)
+        walk.push_back({i / 3.0, int(std::lround(dbm + (noise > 0 ? spread(random) : 0))), i % 3 != 0});
+    return walk;
+}
+
+EstimateRequest request(std::vector<std::vector<WalkReading>> devices, int threshold, double hours = 50) {
+    EstimateRequest r;
+    r.devices = std::move(devices);
+    r.threshold = threshold;
+    r.delay = 10;
+    r.deskHours = hours;
+    r.departures = 10;
+    return r;
+}
+
+TEST(LockEstimateTest, AStrongDeskNeverLocksAndEveryDepartureLocksAfterTheDelay) {
+    const auto estimate = estimateLocks(request({steadyWalk(-55, 2)}, -75));
+    ASSERT_TRUE(estimate);
+    EXPECT_EQ(estimate->falseLocks, 0);
+    EXPECT_EQ(estimate->perThousandHours, 0);
+    EXPECT_NEAR(estimate->hours, 50, 2) << "the desk time asked for, and a little between departures";
+    EXPECT_NEAR(estimate->high, 1000 * 3.689 / estimate->hours, 0.1);
+    EXPECT_EQ(estimate->departures, 10);
+    EXPECT_EQ(estimate->missed, 0);
+    // The delay, the median's few seconds to follow the signal down, up to a second until the next check.
+    EXPECT_GT(estimate->medianSeconds, 10);
+    EXPECT_LT(estimate->maxSeconds, 15);
+    EXPECT_LE(estimate->medianSeconds, estimate->maxSeconds);
+}
+
+// The engine's own judgement decides: the nearer the threshold to the desk, the more false locks; above
+// the desk a device is never near, so it never arms, and nothing locks, not even when it leaves.
+TEST(LockEstimateTest, FalseLocksGrowAsTheThresholdNearsTheDesk) {
+    const auto walk = steadyWalk(-60, 6);
+    double before = -1;
+    for (int threshold : {-78, -68, -66, -64}) {
+        SCOPED_TRACE(threshold);
+        const auto estimate = estimateLocks(request({walk}, threshold));
+        ASSERT_TRUE(estimate);
+        EXPECT_GE(estimate->perThousandHours, before);
+        before = estimate->perThousandHours;
+        EXPECT_LE(estimate->low, estimate->perThousandHours);
+        EXPECT_GE(estimate->high, estimate->perThousandHours);
+    }
+    EXPECT_GT(before, 100) << "2 dB above the noise's reach of the median locks often";
+    const auto above = estimateLocks(request({walk}, -50, 5));
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->falseLocks, 0);
+    EXPECT_EQ(above->missed, above->departures);
+}
+
+TEST(LockEstimateTest, AnyOneOfSeveralDevicesCanLockAndTheSameRequestGivesTheSameAnswer) {
+    const auto one = estimateLocks(request({steadyWalk(-60, 6, 1)}, -64));
+    const auto three =
+        estimateLocks(request({steadyWalk(-60, 6, 1), steadyWalk(-60, 6, 2), steadyWalk(-60, 6, 3)}, -64));
+    ASSERT_TRUE(one && three);
+    EXPECT_GT(three->falseLocks, one->falseLocks);
+    const auto again = estimateLocks(request({steadyWalk(-60, 6, 1)}, -64));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->falseLocks, one->falseLocks);
+    EXPECT_EQ(again->medianSeconds, one->medianSeconds);
+}
+
+TEST(LockEstimateTest, AWalkTooShortToReplayHasNoEstimate) {
+    const auto walk = steadyWalk(-60, 0);
+    const std::vector<WalkReading> few(walk.begin(), walk.begin() + 9);
+    for (const auto& devices : std::vector<std::vector<std::vector<WalkReading>>>{
+             {}, {few}, {walk, {}}, {std::vector<WalkReading>(20, WalkReading{5, -60, true})}}) {
+        EXPECT_FALSE(estimateLocks(request(devices, -70)));
+    }
+}
+
+TEST(LockEstimateTest, PoissonIntervals) {
+    struct Case {
+        int events;
+        double low, high;
+    };
+    for (const Case& c : {Case{0, 0, 3.689}, Case{1, 0.0253, 5.572}, Case{10, 4.795, 18.39}}) {
+        SCOPED_TRACE(c.events);
+        const auto [low, high] = poissonInterval(c.events);
+        EXPECT_NEAR(low, c.low, 0.001);
+        EXPECT_NEAR(high, c.high, 0.01);
+    }
+}
+
+} // namespace
