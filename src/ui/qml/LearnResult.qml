@@ -117,11 +117,14 @@ ColumnLayout {
         }
     }
 
-    // What the suggestion costs, worked out from the walk; the figures in its tooltip.
+    // What the suggestion costs, worked out from the walk; the figures in its tooltip. Two lines are kept
+    // from the start, so that the window does not grow when the estimate comes.
     Text {
+        id: estimateText
         objectName: "learnEstimate"
         visible: screen.model.estimate.shown
         Layout.fillWidth: true
+        Layout.minimumHeight: 2 * estimateMetrics.height
         text: screen.model.estimate.text
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
@@ -133,6 +136,10 @@ ColumnLayout {
         ToolTip.visible: estimateHover.hovered && screen.model.estimate.detail !== ""
         ToolTip.text: screen.model.estimate.detail
         ToolTip.delay: 600
+        FontMetrics {
+            id: estimateMetrics
+            font: estimateText.font
+        }
     }
 
     RowLayout {
