@@ -15,9 +15,14 @@ namespace varnel::sim {
 
 namespace {
 
-// The stretches of the walk laid end to end: as long as the judgement's median, so that its windows are
-// new mixtures of the walk's readings rather than the walk's own few hundred again and again.
-constexpr double stretchSeconds = 4;
+// The stretches of the walk laid end to end are at least this long, so that the judgement's median sees
+// new mixtures of the walk's readings rather than the walk's own few hundred windows again and again.
+constexpr double stretchSeconds = 1;
+// A dip is a stretch of readings whose surroundings (the median within 1.5 s) lie more than this far below
+// the walk's middle, as when someone steps between the device and the computer. Stretches begin and end
+// at least 2 s clear of any dip, so that a dip is replayed whole in its own surroundings and never stitched
+// to another into one longer than the walk had.
+constexpr double dipDb = 8, aroundSeconds = 1.5, clearSeconds = 2;
 // Start-up and every return to the desk: the time before anything is counted.
 constexpr double settleSeconds = 30;
 // The simulated user unlocks this long after each lock; the locked time is not desk time.
@@ -28,20 +33,51 @@ constexpr double away = -90, leaveSeconds = 6, missedAfter = 60;
 // False locks enough to know their rate: the 95 % interval spans about a tenth either side.
 constexpr int enoughLocks = 400;
 
+// The middle of the values of readings [first, last) of the walk.
+int middleOf(std::vector<WalkReading>::const_iterator first, std::vector<WalkReading>::const_iterator last) {
+    std::vector<int> values;
+    for (auto r = first; r != last; ++r)
+        values.push_back(r->dbm);
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// The middle of the walk's values: the device's true signal at the desk, as far as the walk tells.
+int level(const std::vector<WalkReading>& walk) {
+    return middleOf(walk.begin(), walk.end());
+}
+
 // One device's signal at the desk: stretches of consecutive readings of its walk, drawn at random, laid
 // end to end, each reading keeping its place in its stretch.
 class DeskReplay {
   public:
     DeskReplay(const std::vector<WalkReading>& walk, std::mt19937& random)
-        : walk_(walk), random_(random),
-          length_(std::min(stretchSeconds, walk.back().at - walk.front().at)) {
+        : walk_(walk), random_(random), cut_(walk.size()) {
+        const int middle = level(walk);
+        std::vector<double> dips;
+        auto first = walk.begin(), last = walk.begin();
+        for (const WalkReading& reading : walk) {
+            while (first->at < reading.at - aroundSeconds) ++first;
+            while (last != walk.end() && last->at <= reading.at + aroundSeconds) ++last;
+            if (middleOf(first, last) < middle - dipDb) dips.push_back(reading.at);
+        }
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            auto near = std::lower_bound(dips.begin(), dips.end(), walk[i].at - clearSeconds);
+            cut_[i] = near == dips.end() || *near > walk[i].at + clearSeconds;
+            if (cut_[i]) cuts_.push_back(i);
+        }
+        if (cuts_.empty())
+            for (std::size_t i = 0; i < walk.size(); ++i)
+                cuts_.push_back(i);
+        step_ = (walk.back().at - walk.front().at) / double(walk.size() - 1);
         draw();
     }
 
     // The next reading; its `at` is seconds from the start of the replay.
     WalkReading next() {
-        while (index_ == walk_.size() || walk_[index_].at >= from_ + length_) {
-            origin_ += length_;
+        // The stretch ends at the first place to cut once it is long enough, or at the walk's end.
+        while (index_ == walk_.size() || (walk_[index_].at >= from_ + stretchSeconds && cut_[index_])) {
+            origin_ += (index_ == walk_.size() ? walk_.back().at + step_ : walk_[index_].at) - from_;
             draw();
         }
         WalkReading reading = walk_[index_++];
@@ -51,16 +87,17 @@ class DeskReplay {
 
   private:
     void draw() {
-        std::uniform_real_distribution<double> start(walk_.front().at, walk_.back().at - length_);
-        from_ = length_ > 0 ? start(random_) : walk_.front().at;
-        index_ = std::size_t(std::lower_bound(walk_.begin(), walk_.end(), from_,
-                                              [](const WalkReading& r, double at) { return r.at < at; }) -
-                             walk_.begin());
+        index_ = cuts_[std::uniform_int_distribution<std::size_t>(0, cuts_.size() - 1)(random_)];
+        from_ = walk_[index_].at;
     }
 
     const std::vector<WalkReading>& walk_;
     std::mt19937& random_;
-    double length_;
+    // Where a stretch may begin or end.
+    std::vector<bool> cut_;
+    std::vector<std::size_t> cuts_;
+    // The time between readings, on average.
+    double step_;
     // The stretch now replayed starts at `from_` in the walk and at `origin_` in the replay.
     double from_ = 0, origin_ = 0;
     std::size_t index_ = 0;
@@ -79,14 +116,6 @@ class LockWatch final : public LogSink {
     const Clock& clock_;
 };
 
-// The middle of the walk's values: the device's true signal at the desk, as far as the walk tells.
-int level(const std::vector<WalkReading>& walk) {
-    std::vector<int> values;
-    for (const WalkReading& r : walk)
-        values.push_back(r.dbm);
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 

@@ -72,7 +72,7 @@ TEST(LockEstimateTest, AnyOneOfSeveralDevicesCanLockAndTheSameRequestGivesTheSam
     const auto three =
         estimateLocks(request({steadyWalk(-60, 6, 1), steadyWalk(-60, 6, 2), steadyWalk(-60, 6, 3)}, -64));
     ASSERT_TRUE(one && three);
-    EXPECT_GT(three->falseLocks, one->falseLocks);
+    EXPECT_GT(three->perThousandHours, one->perThousandHours);
     const auto again = estimateLocks(request({steadyWalk(-60, 6, 1)}, -64));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->falseLocks, one->falseLocks);
