@@ -116,7 +116,6 @@ class LockWatch final : public LogSink {
     const Clock& clock_;
 };
 
-
 } // namespace
 
 std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
@@ -211,7 +210,7 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     estimate.hours = deskSeconds / 3600;
     estimate.falseLocks = falseLocks;
     const auto [low, high] = poissonInterval(falseLocks);
-    const double per = 1000 / estimate.hours;
+    const double per = estimate.hours > 0 ? 1000 / estimate.hours : 0;
     estimate.perThousandHours = falseLocks * per;
     estimate.low = low * per;
     estimate.high = high * per;
