@@ -1,6 +1,8 @@
 #include "app/Snapshots.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,10 +16,20 @@ namespace varnel::app {
 namespace {
 constexpr int fillAfterMs = 2000;
 constexpr int renderAfterMs = 300;
+
+// The demo walk is drawn afresh for each appearance, alike in all but its noise: its estimate is worked
+// out once, for the first, and shown in both.
+ui::EngineBridge::Estimator estimateOnce() {
+    auto first = std::make_shared<std::optional<std::optional<LockEstimate>>>();
+    return [first](const EstimateRequest& request) {
+        if (!*first) *first = sim::estimateLocks(request);
+        return **first;
+    };
+}
 } // namespace
 
 Snapshots::Snapshots(Core& core, std::string folder)
-    : core_(core), folder_(QString::fromStdString(folder)), bridge_(core, sim::estimateLocks),
+    : core_(core), folder_(QString::fromStdString(folder)), bridge_(core, estimateOnce()),
       // Nothing is logged in screenshot mode: a library that cannot load leaves the folder with done.txt
       // only.
       quick_(bridge_, ui::PanelHooks{}, [](const std::string&) {}) {

@@ -244,20 +244,23 @@ TEST_F(UnconfirmedLock, WhenNothingLocksTheUserIsTold) {
     EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 2) << "critical";
 }
 
-// The heads-up halfway through the 5 s delay, withdrawn as the lock is asked for.
+// The heads-up halfway through the 5 s delay, withdrawn as the lock is asked for. It says the time left
+// when it is shown: 3 s, or less on a machine slow enough to check late.
 TEST_F(UnconfirmedLock, AHeadsUpComesHalfwayAndGoesWithTheLock) {
     ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 5, true));
     startScreenSaver(true);
     const auto log = walkAwayUntil("Screen locked", 90000);
     ASSERT_TRUE(contains(log, "Screen locked")) << all(log);
-    const auto warned = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-        return l.find("Warned: Work iPhone away, locking in 3 s") != std::string::npos;
-    });
+    const std::string said = "Warned: Work iPhone away, locking in ";
+    const auto warned = std::find_if(log.begin(), log.end(),
+                                     [&](const std::string& l) { return l.find(said) != std::string::npos; });
     const auto lock = std::find_if(log.begin(), log.end(),
                                    [](const std::string& l) { return l.find("LOCK: ") != std::string::npos; });
     ASSERT_NE(warned, log.end()) << all(log);
     EXPECT_LT(warned, lock);
-    const auto sent = notificationsTitled(bus, QStringLiteral("Locking in 3 s"));
+    const std::string left = warned->substr(warned->find(said) + said.size());
+    EXPECT_TRUE(left == "3 s" || left == "2 s" || left == "1 s") << left;
+    const auto sent = notificationsTitled(bus, QStringLiteral("Locking in ") + QString::fromStdString(left));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.front()[4].toString(), QStringLiteral("Work iPhone is away"));
     EXPECT_EQ(qdbus_cast<QVariantMap>(sent.front()[6]).value(QStringLiteral("urgency")).toInt(), 1);
@@ -397,7 +400,9 @@ TEST(VarnelProgramTest, ScreenshotModeOverTheDemoDocumentDrawsItsDevices) {
     const auto shots = home.path() / "shots";
     QProcess varnel;
     startQuietly(varnel, home, {QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
-    ASSERT_TRUE(varnel.waitForFinished(60000));
+    // The learn result's image waits for the three devices' estimate: a few seconds of work, many times
+    // that in a debugging build under the sanitizers.
+    ASSERT_TRUE(varnel.waitForFinished(300000));
     EXPECT_EQ(varnel.exitCode(), 0);
     EXPECT_EQ(test::contents(settings), demo);
     auto outside = home.tree();
