@@ -3,13 +3,12 @@
 
 For each model desk of the soak (-60 and -68 dBm, sigma 6 dB, 15 dB body blocks; one and three devices) it
 takes seeded learning walks at the desk in varnel-sim and asks `learn estimate` for the suggested threshold
-and for thresholds 6 to 18 dB below the desk. The soak measures the same model at the same thresholds: the
-sweep of fixed thresholds, and the learned variant (each run walks and applies its own suggestion). The
-median estimate over the walks must lie within a factor of 3 of the soak's rate, or both below 1 per
+and for thresholds 6 to 18 dB below the desk. The soak measures the same model at the same thresholds: each
+fixed threshold, and for the suggested row each walk's own suggestion, whose rates give the row's median.
+The median estimate over the walks must lie within a factor of 3 of the soak's rate, or both below 1 per
 1,000 h.
 
-    bench/estimate_check.py [--sim PATH] [--walks N] [--sweep-hours N] [--edge-hours N] [--learned-hours N]
-                            [--jobs N] [--markdown]
+    bench/estimate_check.py [--sim PATH] [--walks N] [--sweep-hours N] [--edge-hours N] [--jobs N] [--markdown]
 """
 
 import argparse
@@ -43,11 +42,15 @@ def walk_estimates(sim, devices, desk, seed):
     return suggested, by_margin
 
 
-def soak_rate(sim, variant, hours, first_seed, pool):
-    """False locks per 1,000 desk-hours that the soak measures for the variant."""
-    jobs = [pool.submit(soak.desk_chunk, sim, variant, first_seed + i)
+def soak_chunks(sim, variant, hours, first_seed, pool):
+    """The soak's scripts for the variant, started on the pool."""
+    return [pool.submit(soak.desk_chunk, sim, variant, first_seed + i)
             for i in range(-(-hours // soak.HOURS_PER_SCRIPT))]
-    chunks = [j.result() for j in jobs]
+
+
+def false_lock_rate(chunks):
+    """False locks per 1,000 desk-hours over the finished scripts."""
+    chunks = [c.result() for c in chunks]
     desk = sum(c["desk_seconds"] for c in chunks) / 3600
     return 1000 * sum(c["false_locks"] for c in chunks) / desk
 
@@ -66,9 +69,8 @@ def main():
     parser.add_argument("--walks", type=int, default=20, help="learning walks per model desk")
     parser.add_argument("--sweep-hours", type=int, default=1000, help="soak desk-hours per fixed threshold")
     parser.add_argument("--edge-hours", type=int, default=10000,
-                        help="soak desk-hours at 10 dB below the desk, where about one lock in 1,000 h is told "
-                             "apart from none")
-    parser.add_argument("--learned-hours", type=int, default=10000, help="soak desk-hours of the learned variant")
+                        help="soak desk-hours at 10 dB below the desk and at each walk's suggestion, where about "
+                             "one lock in 1,000 h is told apart from none")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--markdown", action="store_true")
     args = parser.parse_args()
@@ -80,25 +82,32 @@ def main():
             walks = [pool.submit(walk_estimates, args.sim, devices, desk, 90_000_000 + 1000 * n + i + 1)
                      for i in range(args.walks)]
             walks = [w.result() for w in walks]
+            suggestions = {w[0][0] for w in walks}
+            sweep = {desk - m for m in MARGINS}
+
+            # One soak per threshold; long ones where the rate is near one in 1,000 h.
+            def hours_at(threshold):
+                edge = threshold == desk - 10 or threshold in suggestions
+                return args.edge_hours if edge else args.sweep_hours
+            measured = {t: soak_chunks(args.sim, soak.Variant(devices, desk, False, t), hours_at(t),
+                                       80_000_000 + 1_000_000 * n + 10_000 * (desk - t), pool)
+                        for t in sorted(suggestions | sweep, reverse=True)}
+            measured = {t: false_lock_rate(chunks) for t, chunks in measured.items()}
+
             model = f"{devices} device{'s' if devices > 1 else ''} at {desk} dBm"
-            learned = soak_rate(args.sim, soak.Variant(devices, desk, True), args.learned_hours,
-                                80_000_000 + 1_000_000 * n, pool)
-            cases = [("suggested", [w[0] for w in walks], learned)]
-            for k, m in enumerate(MARGINS):
-                hours = args.edge_hours if m == 10 else args.sweep_hours
-                measured = soak_rate(args.sim, soak.Variant(devices, desk, False, desk - m), hours,
-                                     80_000_000 + 1_000_000 * n + 100_000 * (k + 1), pool)
-                cases.append((str(desk - m), [w[1][k] for w in walks], measured))
-            for label, estimates, measured in cases:
+            # Each walk's estimate at its own suggestion beside the soak at that same threshold.
+            cases = [("suggested", [w[0] for w in walks], statistics.median(measured[w[0][0]] for w in walks))]
+            cases += [(str(desk - m), [w[1][k] for w in walks], measured[desk - m]) for k, m in enumerate(MARGINS)]
+            for label, estimates, soaked in cases:
                 rates = sorted(e[1] for e in estimates)
                 median = statistics.median(rates)
-                ok = agrees(median, measured)
+                ok = agrees(median, soaked)
                 failures += not ok
                 if label == "suggested":
                     thresholds = sorted(e[0] for e in estimates)
                     label = f"suggested ({statistics.median(thresholds):.0f}, from {thresholds[0]} to {thresholds[-1]})"
                 hours = statistics.median(e[2] for e in estimates)
-                rows.append([model, label, f"{measured:.2f}", f"{median:.2f}",
+                rows.append([model, label, f"{soaked:.2f}", f"{median:.2f}",
                              f"{rates[len(rates) // 10]:.2f} – {rates[-1 - len(rates) // 10]:.2f}",
                              f"{hours:,.0f}", "yes" if ok else "NO"])
 

@@ -43,8 +43,8 @@ void key(QQuickWindow& view, int code) {
 
 // The window over a LearnRig's engine, its chimes counted.
 struct WindowRig : LearnRig {
-    explicit WindowRig(const test::Config& config = {.devices = twoPhones})
-        : LearnRig(config), window(*bridge, [this] { ++chimes; }) {}
+    explicit WindowRig(const test::Config& config = {.devices = twoPhones}, EngineBridge::Estimator estimator = nullptr)
+        : LearnRig(config, std::move(estimator)), window(*bridge, [this] { ++chimes; }) {}
 
     QQuickView& view() { return *window.view(); }
     // The screen's root item is there and the window has its size.
@@ -169,6 +169,35 @@ TEST(LearnWindowTest, ResultButtonsCloseTheWindowWithoutASecondCancel) {
     EXPECT_FALSE(w.core().learn().has_value());
     EXPECT_EQ(w.rig.count("Learn range cancelled"), 1);
     EXPECT_EQ(w.core().mode().threshold, -68);
+}
+
+TEST(LearnWindowTest, TheRangePickedIsEstimatedAndApplied) {
+    const auto none = [](const EstimateRequest& request) -> std::optional<LockEstimate> {
+        LockEstimate e;
+        e.threshold = request.threshold;
+        e.hours = request.deskHours;
+        e.high = 3.7;
+        e.departures = 40;
+        e.medianSeconds = 13;
+        e.maxSeconds = 14;
+        return e;
+    };
+    WindowRig w(test::Config{.devices = twoPhones, .threshold = -70}, none);
+    w.window.show();
+    w.walk({-60, -62});
+    ASSERT_TRUE(w.showing("learnResult"));
+    ASSERT_TRUE(waitUntil([&] { return find(w.view(), "learnPickValue")->property("text") == "-68 dBm"; }));
+    click(w.view(), "learnPickPlus");
+    click(w.view(), "learnPickPlus");
+    ASSERT_TRUE(waitUntil([&] { return find(w.view(), "learnApply")->property("text") == "Use -70 dBm"; }));
+    EXPECT_EQ(find(w.view(), "learnSuggested")->property("text").toString().toStdString(), "-68 dBm");
+    ASSERT_TRUE(waitUntil([&] {
+        return find(w.view(), "learnEstimate")->property("text").toString().startsWith("False locks");
+    }));
+    click(w.view(), "learnApply");
+    EXPECT_FALSE(w.window.isOpen());
+    EXPECT_EQ(w.core().mode().threshold, -70);
+    EXPECT_TRUE(w.rig.saw("Learn range applied: -70 dBm for Office"));
 }
 
 TEST(LearnWindowTest, ButtonsAndKeysOfTheWalk) {

@@ -136,6 +136,55 @@ TEST(WalkEstimateTest, WorkedOutInTheBackgroundForTheSuggestionOnceAWalkEnds) {
     EXPECT_EQ(estimator.asked.back().threshold, -68);
 }
 
+// Ranges picked while an estimate runs wait for it, and only the last is worked out; each walk keeps what its
+// ranges cost, and the range picked is the one applied.
+TEST(WalkEstimateTest, ARangePickedIsWorkedOutInTurnAndApplied) {
+    HeldEstimator estimator;
+    LearnRig l(test::Config{.devices = learntest::twoPhones, .threshold = -70}, estimator.function());
+    WalkEstimate& estimate = *l.model->estimate();
+    PickedRangeModel& pick = *l.model->pick();
+    l.walk({-60, -76});
+    settle();
+    ASSERT_EQ(l.model->screen(), LearnModel::Result);
+    EXPECT_EQ(text(pick.value()), "-82 dBm");
+    EXPECT_EQ(text(l.model->applyText()), "Use -82 dBm");
+
+    pick.plus();
+    pick.plus();
+    pick.minus();
+    settle();
+    EXPECT_EQ(text(pick.value()), "-83 dBm");
+    EXPECT_EQ(text(l.model->suggestedText()), "-82 dBm") << "the suggestion stays";
+    EXPECT_EQ(text(l.model->applyText()), "Use -83 dBm");
+    EXPECT_EQ(text(estimate.text()), "Estimating\u2026");
+    EXPECT_LE(estimator.count(), 1u) << "one at a time";
+
+    estimator.release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return !estimate.pending(); }));
+    ASSERT_EQ(estimator.count(), 2u);
+    EXPECT_EQ(estimator.asked[0].threshold, -82);
+    EXPECT_EQ(estimator.asked[1].threshold, -83);
+    pick.minus();
+    settle();
+    EXPECT_FALSE(estimate.pending()) << "the suggestion's, already worked out";
+    EXPECT_EQ(estimator.count(), 2u);
+
+    pick.plus();
+    settle();
+    l.model->apply();
+    EXPECT_EQ(l.closed, 1);
+    EXPECT_EQ(l.core().mode().threshold, -83);
+    EXPECT_TRUE(l.rig.saw("Learn range applied: -83 dBm for Office"));
+
+    // The next walk starts from its own suggestion.
+    l.walk({-62, -62});
+    settle();
+    ASSERT_EQ(l.model->screen(), LearnModel::Result);
+    EXPECT_EQ(text(pick.value()), "-68 dBm");
+    ASSERT_TRUE(waitUntil([&] { return estimator.count() == 3 && !estimate.pending(); }));
+    EXPECT_EQ(estimator.asked.back().threshold, -68);
+}
+
 // Without an estimator (as in a program that has none to give), the result says nothing of it.
 TEST(WalkEstimateTest, NoEstimatorNoLine) {
     LearnRig l(test::Config{.devices = learntest::twoPhones});

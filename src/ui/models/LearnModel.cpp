@@ -38,10 +38,12 @@ QString countdownText(double remaining) {
 
 LearnModel::LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, QObject* parent)
     : QObject(parent), bridge_(bridge), closeWindow_(std::move(closeWindow)),
-      rows_(new LearnRowsModel([this] { return rowsNow(); }, this)), estimate_(new WalkEstimate(bridge, this)) {
+      rows_(new LearnRowsModel([this] { return rowsNow(); }, this)), estimate_(new WalkEstimate(bridge, this)),
+      pick_(new PickedRangeModel(bridge.core(), [this] { return suggestion(); }, this)) {
     connect(&bridge_, &EngineBridge::changed, this, [this] {
         if (active_) refresh();
     });
+    connect(pick_, &PickedRangeModel::picked, this, &LearnModel::refresh);
 }
 
 void LearnModel::setActive(bool active) {
@@ -120,7 +122,7 @@ QString LearnModel::suggestedText() const {
 }
 
 QString LearnModel::applyText() const {
-    const auto value = suggestion();
+    const auto value = pick_->threshold();
     return value ? QStringLiteral("Use %1 dBm").arg(*value) : QString();
 }
 
@@ -168,8 +170,8 @@ void LearnModel::discard() {
 
 void LearnModel::apply() {
     if (screen() != Result) return;
-    // The screen shows a suggestion.
-    core().applyLearned(*suggestion());
+    // The screen shows a suggestion, and so a range picked.
+    core().applyLearned(*pick_->threshold());
     closeWindow_();
 }
 
@@ -209,8 +211,17 @@ bool LearnModel::defaultKey() {
 }
 
 void LearnModel::refresh() {
+    const auto& learn = core().learn();
+    const bool result = screen() == Result;
+    // Each walk's result starts from its own suggestion.
+    const auto walk = result ? std::optional(learn->start.unix) : std::nullopt;
+    if (walk != pickedFor_) {
+        pickedFor_ = walk;
+        pick_->reset();
+    }
     rows_->refresh();
-    estimate_->follow(core().learn(), screen() == Result ? suggestion() : std::nullopt);
+    pick_->refresh();
+    estimate_->follow(learn, result ? pick_->threshold() : std::nullopt);
     emit changed();
 }
 

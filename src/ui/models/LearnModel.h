@@ -11,6 +11,7 @@
 
 #include "ui/EngineBridge.h"
 #include "ui/models/LearnRowsModel.h"
+#include "ui/models/StepperModel.h"
 #include "ui/models/WalkEstimate.h"
 
 namespace varnel::ui {
@@ -62,8 +63,10 @@ class LearnModel : public QObject {
     Q_PROPERTY(QString suggestedCaption READ suggestedCaption CONSTANT)
     Q_PROPERTY(QString discardText READ discardText CONSTANT)
     Q_PROPERTY(QString applyText READ applyText NOTIFY changed)
-    // What the suggestion costs, from the walk's own readings: under way, then ready.
+    // What a range costs, from the walk's own readings: under way, then ready. It is worked out for the range
+    // picked, which starts at the suggestion and is the one applied.
     Q_PROPERTY(WalkEstimate* estimate READ estimate CONSTANT)
+    Q_PROPERTY(PickedRangeModel* pick READ pick CONSTANT)
 
     // After a walk in which no device was heard enough.
     Q_PROPERTY(QString notHeardSymbol READ notHeardSymbol CONSTANT)
@@ -117,6 +120,7 @@ class LearnModel : public QObject {
     QString discardText() const { return QStringLiteral("Discard"); }
     QString applyText() const;
     WalkEstimate* estimate() const { return estimate_; }
+    PickedRangeModel* pick() const { return pick_; }
 
     QString notHeardSymbol() const { return QStringLiteral("exclamationmark.triangle.fill"); }
     QString notHeardTitle() const { return QStringLiteral("Couldn't Hear Your Devices"); }
@@ -134,7 +138,7 @@ class LearnModel : public QObject {
     Q_INVOKABLE void cancel();    // intro: closes the window; walk: ends it, back to the intro
     Q_INVOKABLE void finishNow(); // walk: "Finish Now"
     Q_INVOKABLE void discard();   // result: ends the walk and closes the window
-    Q_INVOKABLE void apply();     // result: stores the suggestion and closes the window
+    Q_INVOKABLE void apply();     // result: stores the range picked and closes the window
     Q_INVOKABLE void close();     // not heard: ends the walk and closes the window
     Q_INVOKABLE void tryAgain();  // not heard: a new walk
     // The keys: Escape presses the screen's cancel button, Return its default button. They tell whether a
@@ -156,6 +160,8 @@ class LearnModel : public QObject {
     bool active_ = true;
     LearnRowsModel* rows_;
     WalkEstimate* estimate_;
+    PickedRangeModel* pick_;
+    std::optional<double> pickedFor_; // the walk on the result screen, by its start
 };
 
 } // namespace varnel::ui

@@ -34,6 +34,28 @@ bool RangeStepperModel::learned() const {
     return mode.learned && *mode.learned == mode.threshold;
 }
 
+QString PickedRangeModel::value() const {
+    const auto range = threshold();
+    return range ? QStringLiteral("%1 dBm").arg(*range) : QString();
+}
+
+std::optional<int> PickedRangeModel::threshold() const {
+    return picked_ ? picked_ : suggestion_();
+}
+
+void PickedRangeModel::minus() {
+    if (const auto range = threshold()) pick(upTo(*range, 1, strongestRange));
+}
+
+void PickedRangeModel::plus() {
+    if (const auto range = threshold()) pick(downTo(*range, 1, weakestRange));
+}
+
+void PickedRangeModel::pick(int threshold) {
+    picked_ = threshold;
+    emit picked();
+}
+
 QString DelayStepperModel::value() const {
     return QStringLiteral("%1s").arg(core_.mode().delay);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -8,7 +11,8 @@
 
 namespace varnel::ui {
 
-// A value of the current location between a minus and a plus button; each step is one engine command.
+// A value between a minus and a plus button. For the current location's values each step is one engine
+// command.
 class StepperModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -48,14 +52,13 @@ class RangeStepperModel : public StepperModel {
 
     QString heading() const override { return QStringLiteral("Lock range"); }
     QString value() const override;
-    QString minusHelp() const override {
-        return QStringLiteral("Smaller range: locks closer to the computer");
-    }
-    QString plusHelp() const override {
-        return QStringLiteral("Larger range: locks farther from the computer");
-    }
+    QString minusHelp() const override { return smallerHelp(); }
+    QString plusHelp() const override { return largerHelp(); }
     void minus() override;
     void plus() override;
+
+    static QString smallerHelp() { return QStringLiteral("Smaller range: locks closer to the computer"); }
+    static QString largerHelp() { return QStringLiteral("Larger range: locks farther from the computer"); }
 
     // The range is the one learned for this location.
     bool learned() const;
@@ -76,6 +79,38 @@ class DelayStepperModel : public StepperModel {
     QString plusHelp() const override { return QStringLiteral("Lock later"); }
     void minus() override;
     void plus() override;
+};
+
+// A range picked on the learn result to see what it costs, one dBm a step between the lock range's limits.
+// It starts at the walk's suggestion, and changes nothing until the result is applied.
+class PickedRangeModel : public StepperModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the learn window's model")
+  public:
+    PickedRangeModel(Core& core, std::function<std::optional<int>()> suggestion, QObject* parent = nullptr)
+        : StepperModel(core, parent), suggestion_(std::move(suggestion)) {}
+
+    QString heading() const override { return QStringLiteral("Estimate for"); }
+    QString value() const override;
+    QString minusHelp() const override { return RangeStepperModel::smallerHelp(); }
+    QString plusHelp() const override { return RangeStepperModel::largerHelp(); }
+    void minus() override;
+    void plus() override;
+
+    // The range picked, or else the suggestion.
+    std::optional<int> threshold() const;
+    // Back to the suggestion, as for a new walk.
+    void reset() { picked_.reset(); }
+
+  signals:
+    void picked();
+
+  private:
+    void pick(int threshold);
+
+    std::function<std::optional<int>()> suggestion_;
+    std::optional<int> picked_;
 };
 
 } // namespace varnel::ui

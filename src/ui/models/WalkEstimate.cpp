@@ -1,6 +1,7 @@
 #include "ui/models/WalkEstimate.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
@@ -67,52 +68,73 @@ QString estimateDetail(const LockEstimate& estimate) {
         .arg(estimate.departures);
 }
 
-WalkEstimate::WalkEstimate(EngineBridge& bridge, QObject* parent) : QObject(parent), bridge_(bridge) {}
+WalkEstimate::WalkEstimate(EngineBridge& bridge, QObject* parent) : QObject(parent), bridge_(bridge) {
+    connect(&watcher_, &QFutureWatcherBase::finished, this, &WalkEstimate::take);
+}
 
+// The work under way, if any, finishes unheard.
 WalkEstimate::~WalkEstimate() = default;
 
 void WalkEstimate::follow(const std::optional<LearnSession>& walk, std::optional<int> threshold) {
     if (!bridge_.estimator() || !walk || !walk->finished || !threshold) {
-        if (!key_) return;
-        key_.reset();
-        watcher_.reset();
-        result_.reset();
+        if (!wanted_) return;
+        wanted_.reset();
         emit changed();
         return;
     }
-    const std::pair<double, int> key{walk->start.unix, *threshold};
-    if (key_ == key) return;
-    key_ = key;
-    result_.reset();
+    const Key key{walk->start.unix, *threshold};
+    if (wanted_ == key) return;
+    wanted_ = key;
+    if (walk_ != key.first) {
+        walk_ = key.first;
+        done_.clear();
+    }
     const Core& core = bridge_.core();
-    EstimateRequest request = walkRequest(*walk, core.activeDevices(), *threshold, core.learnLocation().delay);
-    // A watcher replaced while its work runs lets it finish unheard.
-    watcher_ = std::make_unique<QFutureWatcher<std::optional<LockEstimate>>>();
-    connect(watcher_.get(), &QFutureWatcherBase::finished, this, &WalkEstimate::take);
-    watcher_->setFuture(QtConcurrent::run(
-        [estimator = bridge_.estimator(), request = std::move(request)] { return estimator(request); }));
+    request_ = walkRequest(*walk, core.activeDevices(), *threshold, core.learnLocation().delay);
+    startWanted();
     emit changed();
+}
+
+void WalkEstimate::startWanted() {
+    if (running_ || !pending()) return;
+    running_ = wanted_;
+    watcher_.setFuture(QtConcurrent::run(
+        [estimator = bridge_.estimator(), request = request_] { return estimator(request); }));
 }
 
 void WalkEstimate::waitForResult() {
-    if (!watcher_) return;
-    watcher_->waitForFinished();
-    take();
+    while (running_) {
+        watcher_.waitForFinished();
+        take();
+    }
 }
 
 void WalkEstimate::take() {
-    if (!watcher_ || !watcher_->isFinished() || result_) return;
-    result_ = watcher_->result();
+    if (!running_ || !watcher_.isFinished()) return;
+    const Key finished = *std::exchange(running_, std::nullopt);
+    if (finished.first == walk_) done_[finished.second] = watcher_.result();
+    startWanted();
     emit changed();
 }
 
+const LockEstimate* WalkEstimate::result() const {
+    if (!wanted_) return nullptr;
+    const auto found = done_.find(wanted_->second);
+    return found != done_.end() && found->second ? &*found->second : nullptr;
+}
+
+bool WalkEstimate::shown() const {
+    return pending() || result();
+}
+
 QString WalkEstimate::text() const {
-    if (result_) return estimateLine(*result_);
+    if (const LockEstimate* estimate = result()) return estimateLine(*estimate);
     return pending() ? QStringLiteral("Estimating\u2026") : QString();
 }
 
 QString WalkEstimate::detail() const {
-    return result_ ? estimateDetail(*result_) : QString();
+    const LockEstimate* estimate = result();
+    return estimate ? estimateDetail(*estimate) : QString();
 }
 
 } // namespace varnel::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <map>
 #include <optional>
 
 #include <QFutureWatcher>
@@ -20,8 +20,8 @@ QString falseLockWords(const LockEstimate& estimate);
 QString estimateLine(const LockEstimate& estimate);
 QString estimateDetail(const LockEstimate& estimate);
 
-// The learn result's estimate of what the suggested threshold costs: worked out in the background once the
-// walk has ended, and kept for that walk and threshold.
+// The learn result's estimate of what a threshold costs: worked out in the background once the walk has
+// ended, one threshold at a time, and kept for that walk.
 class WalkEstimate : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,14 +33,14 @@ class WalkEstimate : public QObject {
     explicit WalkEstimate(EngineBridge& bridge, QObject* parent = nullptr);
     ~WalkEstimate() override;
 
-    // The estimate for this finished walk and threshold, started unless it is the one shown or under way;
-    // nothing drops it.
+    // The estimate for this finished walk and threshold: at once when this walk has had it worked out, else
+    // as soon as the one under way is done. Only the latest wish is worked out; nothing drops it.
     void follow(const std::optional<LearnSession>& walk, std::optional<int> threshold);
-    // Blocks until the estimate under way is ready (screenshot mode draws it at once).
+    // Blocks until the wished-for estimate is ready (screenshot mode draws it at once).
     void waitForResult();
 
-    bool shown() const { return pending() || result_.has_value(); }
-    bool pending() const { return watcher_ && !watcher_->isFinished(); }
+    bool shown() const;
+    bool pending() const { return wanted_ && !done_.contains(wanted_->second); }
     QString text() const;
     QString detail() const;
 
@@ -48,13 +48,19 @@ class WalkEstimate : public QObject {
     void changed();
 
   private:
+    using Key = std::pair<double, int>; // a walk, by its start, and a threshold
+    void startWanted();
     void take();
+    const LockEstimate* result() const;
 
     EngineBridge& bridge_;
-    // The walk (by its start) and threshold of the estimate shown or under way.
-    std::optional<std::pair<double, int>> key_;
-    std::unique_ptr<QFutureWatcher<std::optional<LockEstimate>>> watcher_;
-    std::optional<LockEstimate> result_;
+    std::optional<Key> wanted_;
+    EstimateRequest request_; // for the wished-for threshold
+    std::optional<Key> running_;
+    QFutureWatcher<std::optional<LockEstimate>> watcher_;
+    // What this walk's thresholds cost, as worked out; none when its walk was too short.
+    double walk_ = 0;
+    std::map<int, std::optional<LockEstimate>> done_;
 };
 
 } // namespace varnel::ui

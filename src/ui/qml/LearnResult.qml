@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Varnel
 
 // After the walk: how far down each device was heard, the suggested range beside the current one, and what
-// the suggestion costs.
+// the suggestion, or another range picked, costs.
 ColumnLayout {
     id: screen
     objectName: "learnResult"
@@ -117,28 +117,47 @@ ColumnLayout {
         }
     }
 
-    // What the suggestion costs, worked out from the walk; the figures in its tooltip. Two lines are kept
-    // from the start, so that the window does not grow when the estimate comes.
-    Text {
-        id: estimateText
-        objectName: "learnEstimate"
+    // What a range costs, worked out from the walk: the suggestion's at first, or another's the user picks
+    // to compare (the one applied). The figures are in the tooltip. Two lines are kept for the words from the
+    // start, so that the window does not grow when the estimate comes.
+    ColumnLayout {
         visible: screen.model.estimate.shown
         Layout.fillWidth: true
-        Layout.minimumHeight: 2 * estimateMetrics.height
-        text: screen.model.estimate.text
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
-        font.pixelSize: 12
-        color: Theme.secondary
-        HoverHandler {
-            id: estimateHover
+        spacing: 6
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
+            Text {
+                text: screen.model.pick.heading
+                font.pixelSize: 12
+                color: Theme.secondary
+            }
+            ValueStepper {
+                stepper: screen.model.pick
+                name: "learnPick"
+            }
         }
-        ToolTip.visible: estimateHover.hovered && screen.model.estimate.detail !== ""
-        ToolTip.text: screen.model.estimate.detail
-        ToolTip.delay: 600
-        FontMetrics {
-            id: estimateMetrics
-            font: estimateText.font
+        Text {
+            id: estimateText
+            objectName: "learnEstimate"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 2 * estimateMetrics.height
+            text: screen.model.estimate.text
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            color: Theme.secondary
+            HoverHandler {
+                id: estimateHover
+            }
+            ToolTip.visible: estimateHover.hovered && screen.model.estimate.detail !== ""
+            ToolTip.text: screen.model.estimate.detail
+            ToolTip.delay: 600
+            FontMetrics {
+                id: estimateMetrics
+                font: estimateText.font
+            }
         }
     }
 
