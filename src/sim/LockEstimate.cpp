@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -19,10 +20,11 @@ namespace {
 // new mixtures of the walk's readings rather than the walk's own few hundred windows again and again.
 constexpr double stretchSeconds = 1;
 // A dip is a stretch of readings whose surroundings (the median within 1.5 s) lie more than this far below
-// the walk's middle, as when someone steps between the device and the computer. Stretches begin and end
-// at least 2 s clear of any dip, so that a dip is replayed whole in its own surroundings and never stitched
-// to another into one longer than the walk had.
-constexpr double dipDb = 8, aroundSeconds = 1.5, clearSeconds = 2;
+// the walk's middle, as when someone steps between the device and the computer. A dip is replayed whole
+// with the readings that decided where it ends (1.5 s either side), in noise drawn afresh beyond them.
+constexpr double dipDb = 8, aroundSeconds = 1.5;
+// Two dips closer than this keep the device far as one: the judgement's median window.
+constexpr double windowSeconds = 4;
 // Start-up and every return to the desk: the time before anything is counted.
 constexpr double settleSeconds = 30;
 // The simulated user unlocks this long after each lock; the locked time is not desk time.
@@ -48,11 +50,13 @@ int level(const std::vector<WalkReading>& walk) {
 }
 
 // One device's signal at the desk: stretches of consecutive readings of its walk, drawn at random, laid
-// end to end, each reading keeping its place in its stretch.
+// end to end, each reading keeping its place in its stretch. Dips that came within `apart` seconds of each
+// other in the walk are replayed together as they came; any others are replayed at least `apart` apart, so
+// that the replay never joins two dips into one far spell that the walk did not have.
 class DeskReplay {
   public:
-    DeskReplay(const std::vector<WalkReading>& walk, std::mt19937& random)
-        : walk_(walk), random_(random), cut_(walk.size()) {
+    DeskReplay(const std::vector<WalkReading>& walk, double apart, std::mt19937& random)
+        : walk_(walk), random_(random), apart_(apart), cut_(walk.size()), dip_(walk.size()), ahead_(walk.size()) {
         const int middle = level(walk);
         std::vector<double> dips;
         auto first = walk.begin(), last = walk.begin();
@@ -62,8 +66,12 @@ class DeskReplay {
             if (middleOf(first, last) < middle - dipDb) dips.push_back(reading.at);
         }
         for (std::size_t i = 0; i < walk.size(); ++i) {
-            auto near = std::lower_bound(dips.begin(), dips.end(), walk[i].at - clearSeconds);
-            cut_[i] = near == dips.end() || *near > walk[i].at + clearSeconds;
+            auto near = std::lower_bound(dips.begin(), dips.end(), walk[i].at - aroundSeconds);
+            auto next = std::lower_bound(dips.begin(), dips.end(), walk[i].at);
+            const bool between = next != dips.begin() && next != dips.end() && *next - *std::prev(next) < apart;
+            cut_[i] = !between && (near == dips.end() || *near > walk[i].at + aroundSeconds);
+            dip_[i] = next != dips.end() && *next == walk[i].at;
+            ahead_[i] = next == dips.end() ? INFINITY : *next - walk[i].at;
             if (cut_[i]) cuts_.push_back(i);
         }
         if (cuts_.empty())
@@ -80,27 +88,39 @@ class DeskReplay {
             origin_ += (index_ == walk_.size() ? walk_.back().at + step_ : walk_[index_].at) - from_;
             draw();
         }
-        WalkReading reading = walk_[index_++];
+        WalkReading reading = walk_[index_];
         reading.at += origin_ - from_;
+        if (dip_[index_]) lastDip_ = reading.at;
+        ++index_;
         return reading;
     }
 
   private:
+    // A stretch starting where the next dip is far enough from the last one replayed; a walk too full of
+    // dips to find one soon takes what it draws.
     void draw() {
-        index_ = cuts_[std::uniform_int_distribution<std::size_t>(0, cuts_.size() - 1)(random_)];
+        const double need = apart_ - (origin_ - lastDip_);
+        std::uniform_int_distribution<std::size_t> pick(0, cuts_.size() - 1);
+        index_ = cuts_[pick(random_)];
+        for (int tries = 0; ahead_[index_] < need && tries < 100; ++tries)
+            index_ = cuts_[pick(random_)];
         from_ = walk_[index_].at;
     }
 
     const std::vector<WalkReading>& walk_;
     std::mt19937& random_;
-    // Where a stretch may begin or end.
-    std::vector<bool> cut_;
+    double apart_;
+    // By reading: where a stretch may begin or end, which are in dips, and the seconds to the next dip.
+    std::vector<bool> cut_, dip_;
+    std::vector<double> ahead_;
     std::vector<std::size_t> cuts_;
     // The time between readings, on average.
     double step_;
     // The stretch now replayed starts at `from_` in the walk and at `origin_` in the replay.
     double from_ = 0, origin_ = 0;
     std::size_t index_ = 0;
+    // When the last dip's last reading was replayed.
+    double lastDip_ = -INFINITY;
 };
 
 // The locks the engine asks for, by the moment of each.
@@ -159,7 +179,7 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
         else if (desk > away)
             crossingAfter = std::min(crossingAfter, leaveSeconds * (desk - request.threshold) / (desk - away));
 
-        DeskReplay& replay = replays.emplace_back(request.devices[i], random);
+        DeskReplay& replay = replays.emplace_back(request.devices[i], request.delay + windowSeconds, random);
         const WalkReading first = replay.next();
         // Each reading goes to the engine at its moment, moved down on the way out during a departure.
         auto deliver = [&sim, &core, &leftAt, &replay, id = settings.devices[i].id, desk,

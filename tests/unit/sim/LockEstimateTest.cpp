@@ -46,6 +46,29 @@ TEST(LockEstimateTest, AStrongDeskNeverLocksAndEveryDepartureLocksAfterTheDelay)
     EXPECT_LE(estimate->medianSeconds, estimate->maxSeconds);
 }
 
+// Someone passing: 5 s at -80 dBm, then 3 s at -67, low enough to keep a device far that the -70 threshold
+// judged far. On its own that is far for about 8 s, short of the 10 s delay; two such passings a few
+// seconds apart would lock.
+std::vector<WalkReading> walkWithPassings(std::initializer_list<double> starts) {
+    auto walk = steadyWalk(-60, 0);
+    for (WalkReading& r : walk)
+        for (double start : starts) {
+            if (r.at >= start && r.at < start + 5) r.dbm = -80;
+            if (r.at >= start + 5 && r.at < start + 8) r.dbm = -67;
+        }
+    return walk;
+}
+
+// Passings the walk had apart are replayed apart; passings it had close together are replayed together.
+TEST(LockEstimateTest, PassingsLockOnlyWhenTheWalkHadThemCloseTogether) {
+    const auto apart = estimateLocks(request({walkWithPassings({40, 120})}, -70));
+    ASSERT_TRUE(apart);
+    EXPECT_EQ(apart->falseLocks, 0);
+    const auto together = estimateLocks(request({walkWithPassings({40, 50})}, -70));
+    ASSERT_TRUE(together);
+    EXPECT_GT(together->falseLocks, 0);
+}
+
 // The engine's own judgement decides: the nearer the threshold to the desk, the more false locks; above
 // the desk a device is never near, so it never arms, and nothing locks, not even when it leaves.
 TEST(LockEstimateTest, FalseLocksGrowAsTheThresholdNearsTheDesk) {
