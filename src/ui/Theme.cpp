@@ -12,14 +12,6 @@ QColor rgb(int r, int g, int b, qreal alpha = 1.0) {
     return c;
 }
 
-} // namespace
-
-bool darkWindowColour(const QColor& window) {
-    return window.lightnessF() < 0.5;
-}
-
-namespace {
-
 // The accent, moved towards black (light appearance) or white (dark) just as far as text in it needs to
 // read at 4.5:1 on the window and on the accent's 15 % tint, where the views draw accent text.
 QColor readableAccent(const QColor& accent, const QColor& window, bool dark) {
@@ -38,6 +30,10 @@ QColor readableAccent(const QColor& accent, const QColor& window, bool dark) {
 }
 
 } // namespace
+
+bool darkWindowColour(const QColor& window) {
+    return window.lightnessF() < 0.5;
+}
 
 Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
     Palette p;
