@@ -39,7 +39,7 @@ QString countdownText(double remaining) {
 LearnModel::LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, QObject* parent)
     : QObject(parent), bridge_(bridge), closeWindow_(std::move(closeWindow)),
       rows_(new LearnRowsModel([this] { return rowsNow(); }, this)), estimate_(new WalkEstimate(bridge, this)),
-      pick_(new PickedRangeModel(bridge.core(), [this] { return suggestion(); }, this)) {
+      pick_(new PickedRangeModel([this] { return suggestion(); }, this)) {
     connect(&bridge_, &EngineBridge::changed, this, [this] {
         if (active_) refresh();
     });

@@ -11,8 +11,7 @@
 
 namespace varnel::ui {
 
-// A value between a minus and a plus button. For the current location's values each step is one engine
-// command.
+// A value between a minus and a plus button.
 class StepperModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +21,7 @@ class StepperModel : public QObject {
     Q_PROPERTY(QString minusHelp READ minusHelp CONSTANT)
     Q_PROPERTY(QString plusHelp READ plusHelp CONSTANT)
   public:
-    explicit StepperModel(Core& core, QObject* parent = nullptr) : QObject(parent), core_(core) {}
+    using QObject::QObject;
 
     virtual QString heading() const = 0;
     virtual QString value() const = 0;
@@ -35,12 +34,10 @@ class StepperModel : public QObject {
 
   signals:
     void changed();
-
-  protected:
-    Core& core_;
 };
 
-// The current location's lock range, one dBm a step between -95 and -45 dBm.
+// The current location's lock range, one dBm a step between -95 and -45 dBm; each step is one engine
+// command.
 class RangeStepperModel : public StepperModel {
     Q_OBJECT
     QML_ELEMENT
@@ -48,7 +45,7 @@ class RangeStepperModel : public StepperModel {
     Q_PROPERTY(bool learned READ learned NOTIFY changed)
     Q_PROPERTY(QString learnedText READ learnedText CONSTANT)
   public:
-    using StepperModel::StepperModel;
+    explicit RangeStepperModel(Core& core, QObject* parent = nullptr) : StepperModel(parent), core_(core) {}
 
     QString heading() const override { return QStringLiteral("Lock range"); }
     QString value() const override;
@@ -63,15 +60,19 @@ class RangeStepperModel : public StepperModel {
     // The range is the one learned for this location.
     bool learned() const;
     QString learnedText() const { return QStringLiteral("Learned"); }
+
+  private:
+    Core& core_;
 };
 
-// The current location's lock delay: one second a step up to 10 s, five above, between 2 and 60 s.
+// The current location's lock delay: one second a step up to 10 s, five above, between 2 and 60 s; each step
+// is one engine command.
 class DelayStepperModel : public StepperModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's model")
   public:
-    using StepperModel::StepperModel;
+    explicit DelayStepperModel(Core& core, QObject* parent = nullptr) : StepperModel(parent), core_(core) {}
 
     QString heading() const override { return QStringLiteral("Lock after"); }
     QString value() const override;
@@ -79,6 +80,9 @@ class DelayStepperModel : public StepperModel {
     QString plusHelp() const override { return QStringLiteral("Lock later"); }
     void minus() override;
     void plus() override;
+
+  private:
+    Core& core_;
 };
 
 // A range picked on the learn result to see what it costs, one dBm a step between the lock range's limits.
@@ -88,8 +92,8 @@ class PickedRangeModel : public StepperModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the learn window's model")
   public:
-    PickedRangeModel(Core& core, std::function<std::optional<int>()> suggestion, QObject* parent = nullptr)
-        : StepperModel(core, parent), suggestion_(std::move(suggestion)) {}
+    explicit PickedRangeModel(std::function<std::optional<int>()> suggestion, QObject* parent = nullptr)
+        : StepperModel(parent), suggestion_(std::move(suggestion)) {}
 
     QString heading() const override { return QStringLiteral("Estimate for"); }
     QString value() const override;
