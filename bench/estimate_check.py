@@ -6,7 +6,7 @@ takes seeded learning walks at the desk in varnel-sim and asks `learn estimate` 
 and for thresholds 6 to 18 dB below the desk. The soak measures the same model at the same thresholds: each
 fixed threshold, and for the suggested row each walk's own suggestion, whose rates give the row's median.
 The median estimate over the walks must lie within a factor of 3 of the soak's rate, or both below 1 per
-1,000 h.
+1,000 h; the table gives the mean and the spread of the walks beside it.
 
     bench/estimate_check.py [--sim PATH] [--walks N] [--sweep-hours N] [--edge-hours N] [--jobs N] [--markdown]
 """
@@ -20,12 +20,19 @@ import sys
 import soak
 
 MARGINS = range(6, 20, 2)
+# Seconds at the desk before the walk, after the soak's own 30. Body blocks begin with a drawn wait of 1 to
+# 3 minutes, so a walk 30 s in would meet 1.26 of them on average, where any 3 minutes of the soak's hours
+# meet 1.49; ten minutes later the walk meets them as often as the soak does.
+SETTLED = 600
+# The thresholds where the rate is near one in 1,000 h, or changes fastest (the knee, 8 dB below the desk).
+EDGES = (8, 10)
 MODELS = [(devices, desk) for desk in (-60, -68) for devices in (1, 3)]
 
 
 def walk_estimates(sim, devices, desk, seed):
     """One learning walk at the desk: its suggestion and the estimate for it and for each margin."""
     script = soak.Script(soak.Variant(devices, desk, False), seed)
+    script.run(SETTLED)
     script.lines.append("learn start")
     script.run(soak.LEARN)
     script.lines.append("learn estimate suggested")
@@ -69,8 +76,8 @@ def main():
     parser.add_argument("--walks", type=int, default=20, help="learning walks per model desk")
     parser.add_argument("--sweep-hours", type=int, default=1000, help="soak desk-hours per fixed threshold")
     parser.add_argument("--edge-hours", type=int, default=10000,
-                        help="soak desk-hours at 10 dB below the desk and at each walk's suggestion, where about "
-                             "one lock in 1,000 h is told apart from none")
+                        help="soak desk-hours at 8 and 10 dB below the desk and at each walk's suggestion: "
+                             "at the knee, and where about one lock in 1,000 h is told apart from none")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--markdown", action="store_true")
     args = parser.parse_args()
@@ -85,9 +92,9 @@ def main():
             suggestions = {w[0][0] for w in walks}
             sweep = {desk - m for m in MARGINS}
 
-            # One soak per threshold; long ones where the rate is near one in 1,000 h.
+            # One soak per threshold; long ones at the edges and at every suggestion.
             def hours_at(threshold):
-                edge = threshold == desk - 10 or threshold in suggestions
+                edge = desk - threshold in EDGES or threshold in suggestions
                 return args.edge_hours if edge else args.sweep_hours
             measured = {t: soak_chunks(args.sim, soak.Variant(devices, desk, False, t), hours_at(t),
                                        80_000_000 + 1_000_000 * n + 10_000 * (desk - t), pool)
@@ -107,11 +114,11 @@ def main():
                     thresholds = sorted(e[0] for e in estimates)
                     label = f"suggested ({statistics.median(thresholds):.0f}, from {thresholds[0]} to {thresholds[-1]})"
                 hours = statistics.median(e[2] for e in estimates)
-                rows.append([model, label, f"{soaked:.2f}", f"{median:.2f}",
+                rows.append([model, label, f"{soaked:.2f}", f"{median:.2f}", f"{statistics.mean(rates):.2f}",
                              f"{rates[len(rates) // 10]:.2f} – {rates[-1 - len(rates) // 10]:.2f}",
                              f"{hours:,.0f}", "yes" if ok else "NO"])
 
-    head = ["model desk", "threshold", "soak per 1,000 h", "estimate, median of walks",
+    head = ["model desk", "threshold", "soak per 1,000 h", "estimate, median of walks", "mean of walks",
             "estimate, 10th – 90th percentile", "hours per estimate", "agrees"]
     soak.table(head, rows, args.markdown)
     return 1 if failures else 0
