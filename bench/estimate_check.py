@@ -22,8 +22,9 @@ import soak
 MARGINS = range(6, 20, 2)
 # Seconds at the desk before the walk, after the soak's own 30. Body blocks begin with a drawn wait of 1 to
 # 3 minutes, so a walk 30 s in would meet 1.26 of them on average, where any 3 minutes of the soak's hours
-# meet 1.49; ten minutes later the walk meets them as often as the soak does.
-SETTLED = 600
+# meet 1.49. The estimate also replays the last ten minutes at the desk before the walk; twenty minutes in,
+# those ten and the walk meet body blocks as often as the soak does.
+SETTLED = 1200
 # The thresholds where the rate is near one in 1,000 h, or changes fastest (the knee, 8 dB below the desk).
 EDGES = (8, 10)
 MODELS = [(devices, desk) for desk in (-60, -68) for devices in (1, 3)]

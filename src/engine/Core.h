@@ -13,6 +13,7 @@
 
 #include "bluetooth/Central.h"
 #include "engine/Platform.h"
+#include "learning/DeskStretch.h"
 #include "learning/LearnSession.h"
 #include "model/Records.h"
 #include "model/SettingsStore.h"
@@ -261,6 +262,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     // Range learning.
     void startLearning();
     void recordLearning(Instant now);
+    // Keeps or ends the stretch of desk signal a walk adds to its own.
+    void trackDesk(Instant now);
     void finishLearning();
     void cancelLearning();
     void applyLearned(int threshold);
@@ -391,6 +394,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     long tickCount_ = 0;
     std::map<Uuid, std::deque<std::optional<int>>> history_;
     std::optional<LearnSession> learn_;
+    DeskStretch desk_;
     bool lowPowerActive_ = false;
     std::optional<std::string> updateAvailable_;
     bool lowPowerOverride_ = false;

@@ -21,6 +21,7 @@ void Core::tick() {
     }
 
     tickConnections(t);
+    trackDesk(t);
     std::erase_if(discovered_, [&](const auto& item) { return !(t - item.second.lastSeen < 60.0); });
     tickHistory(t);
     if (bluetoothOn_) recordLearning(t);

@@ -42,6 +42,7 @@ EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedD
         auto it = walk.readings.find(device.id);
         request.devices.push_back(it == walk.readings.end() ? std::vector<WalkReading>{} : it->second);
     }
+    request.before = walk.before;
     request.threshold = threshold;
     request.delay = delay;
     // Each device's readings cost about the same: 1,800 device-hours take about 3 s here.

@@ -9,10 +9,13 @@
 
 namespace varnel {
 
-// What a threshold costs, worked out from a learning walk's own readings: the walk's signal replayed as
-// many hours at the desk through the real engine, and departures from it (`sim/LockEstimate.h`).
+// What a threshold costs, worked out from a learning walk's own readings and those of the minutes at the
+// desk before it: that signal replayed as many hours at the desk through the real engine, and departures
+// from it (`sim/LockEstimate.h`).
 struct LockEstimate {
     int threshold = 0;
+    // The seconds at the desk before the walk whose readings were replayed with the walk's.
+    double before = 0;
     // Desk time the estimate rests on, and the locks in it (every one a false lock).
     double hours = 0;
     int falseLocks = 0;
@@ -24,8 +27,9 @@ struct LockEstimate {
 };
 
 struct EstimateRequest {
-    // Each active device's readings from the walk, in time order.
+    // Each active device's readings from the desk before the walk and from the walk, in time order.
     std::vector<std::vector<WalkReading>> devices;
+    double before = 0;
     int threshold = -75;
     int delay = 10;
     std::uint32_t seed = 1;

@@ -18,12 +18,15 @@ struct WalkReading {
 };
 
 // A range-learning walk: the smoothed signal of every active device, once per tick, and every reading as it
-// came.
+// came. The readings begin with those of the minutes at the desk just before the walk (`DeskStretch`),
+// timed before its start.
 struct LearnSession {
     Instant start;
     double duration = 180.0;
     std::map<Uuid, std::vector<int>> samples;
     std::map<Uuid, std::vector<WalkReading>> readings;
+    // The seconds at the desk whose readings come before the walk's own.
+    double before = 0;
     bool finished = false;
     std::optional<Uuid> locationID;
 

@@ -6,8 +6,25 @@ void Core::startLearning() {
     LearnSession session;
     session.start = now();
     session.locationID = mode().id;
+    session.readings = desk_.readings(session.start);
+    session.before = desk_.seconds(session.start);
     setLearn(std::move(session));
     log("Learn range started (locking paused)");
+}
+
+void Core::trackDesk(Instant t) {
+    // At the desk: protection on, every device connected, read every second and seen near since it was
+    // tracked, the screen unlocked and no lock under way.
+    bool atDesk = settings_.enabled && bluetoothOn_ && !asleep_ && !screenLocked_ && !lockAttempt_ &&
+                  !learn_ && sampleEvery() == 1;
+    std::vector<Uuid> devices;
+    for (const auto& device : activeDevices()) {
+        devices.push_back(device.id);
+        const auto it = live_.find(device.id);
+        atDesk = atDesk && it != live_.end() && it->second.armed && it->second.peripheral &&
+                 it->second.peripheral->state() == PeripheralState::connected;
+    }
+    desk_.keep(atDesk && !devices.empty(), t, devices, mode().id);
 }
 
 void Core::recordLearning(Instant at) {

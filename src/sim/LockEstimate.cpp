@@ -44,7 +44,8 @@ int middleOf(std::vector<WalkReading>::const_iterator first, std::vector<WalkRea
     return values[values.size() / 2];
 }
 
-// The middle of the walk's values: the device's true signal at the desk, as far as the walk tells.
+// The middle of the walk's values: the device's true signal at the desk, as far as the walk tells. Here
+// the walk's readings are those of the desk minutes before it as well.
 int level(const std::vector<WalkReading>& walk) {
     return middleOf(walk.begin(), walk.end());
 }
@@ -227,6 +228,7 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
 
     LockEstimate estimate;
     estimate.threshold = request.threshold;
+    estimate.before = request.before;
     estimate.hours = deskSeconds / 3600;
     estimate.falseLocks = falseLocks;
     const auto [low, high] = poissonInterval(falseLocks);

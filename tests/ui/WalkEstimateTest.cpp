@@ -63,9 +63,15 @@ TEST(WalkEstimateTest, TheLineAndItsFigures) {
     EXPECT_EQ(text(estimateLine(e)), "False locks while you stay: about one a month of working hours. Locks 13 s "
                                      "after you leave, at most 14 s.");
     EXPECT_EQ(text(estimateDetail(e)),
-              "5.0 false locks per 1,000 hours (95 %: 2.5 to 13.7), from 1,000 simulated hours of your walk's own "
-              "signal at -72 dBm, and 40 departures. A three-minute walk may miss what a whole day brings, such as "
+              "5.0 false locks per 1,000 hours (95 %: 2.5 to 13.7), from 1,000 simulated hours at -72 dBm of your "
+              "walk's own signal, and 40 departures. A three-minute walk may miss what a whole day brings, such as "
               "people passing between you and your computer.");
+    // With minutes at the desk before the walk, it says what else the estimate rests on.
+    e.before = 597;
+    EXPECT_EQ(text(estimateDetail(e)),
+              "5.0 false locks per 1,000 hours (95 %: 2.5 to 13.7), from 1,000 simulated hours at -72 dBm of your "
+              "own signal in the walk and the 10 minutes at your desk before it, and 40 departures. 13 minutes of "
+              "signal may miss what a whole day brings, such as people passing between you and your computer.");
     // A lock that did not come when the user left is said, and with none at all no time is given.
     e.missed = 40;
     EXPECT_EQ(text(estimateLine(e)),

@@ -59,13 +59,24 @@ QString estimateLine(const LockEstimate& estimate) {
 
 QString estimateDetail(const LockEstimate& estimate) {
     const QLocale english(QLocale::English);
-    return QStringLiteral("%1 false locks per 1,000 hours (95 %: %2 to %3), from %4 simulated hours of your "
-                          "walk's own signal at %5 dBm, and %6 departures. A three-minute walk may miss what a "
-                          "whole day brings, such as people passing between you and your computer.")
+    const long long minutes = std::llround(estimate.before / 60);
+    // The minutes at the desk before the walk, when the walk had them.
+    const QString desk =
+        minutes == 1 ? QStringLiteral("the minute") : QStringLiteral("the %1 minutes").arg(minutes);
+    const QString source =
+        minutes == 0 ? QStringLiteral("your walk's own signal")
+                     : QStringLiteral("your own signal in the walk and %1 at your desk before it").arg(desk);
+    const QString span = minutes == 0 ? QStringLiteral("A three-minute walk")
+                                      : QStringLiteral("%1 minutes of signal").arg(minutes + 3);
+    return QStringLiteral(
+               "%1 false locks per 1,000 hours (95 %: %2 to %3), from %4 simulated hours at %6 dBm "
+               "of %5, and %7 departures. %8 may miss what a whole day brings, such as people passing "
+               "between you and your computer.")
         .arg(english.toString(estimate.perThousandHours, 'f', 1), english.toString(estimate.low, 'f', 1),
-             english.toString(estimate.high, 'f', 1), hoursText(estimate.hours))
+             english.toString(estimate.high, 'f', 1), hoursText(estimate.hours), source)
         .arg(estimate.threshold)
-        .arg(estimate.departures);
+        .arg(estimate.departures)
+        .arg(span);
 }
 
 WalkEstimate::WalkEstimate(EngineBridge& bridge, QObject* parent) : QObject(parent), bridge_(bridge) {
