@@ -63,8 +63,8 @@ class LearnModel : public QObject {
     Q_PROPERTY(QString suggestedCaption READ suggestedCaption CONSTANT)
     Q_PROPERTY(QString discardText READ discardText CONSTANT)
     Q_PROPERTY(QString applyText READ applyText NOTIFY changed)
-    // What a range costs, from the walk's own readings: under way, then ready. It is worked out for the range
-    // picked, which starts at the suggestion and is the one applied.
+    // What a range costs, from the walk's readings and the desk minutes before it: under way, then ready. It
+    // is worked out for the range picked, which starts at the suggestion and is the one applied.
     Q_PROPERTY(WalkEstimate* estimate READ estimate CONSTANT)
     Q_PROPERTY(PickedRangeModel* pick READ pick CONSTANT)
 

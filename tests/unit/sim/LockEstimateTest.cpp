@@ -69,6 +69,22 @@ TEST(LockEstimateTest, PassingsLockOnlyWhenTheWalkHadThemCloseTogether) {
     EXPECT_GT(together->falseLocks, 0);
 }
 
+// Minutes at the desk before the walk come first, timed below zero, and are replayed with it: passings only
+// they had lock as well.
+TEST(LockEstimateTest, TheDeskBeforeTheWalkIsReplayedWithIt) {
+    auto readings = walkWithPassings({40, 50});
+    for (WalkReading& r : readings)
+        r.at -= 180;
+    const auto walk = steadyWalk(-60, 0);
+    readings.insert(readings.end(), walk.begin(), walk.end());
+    const auto withDesk = estimateLocks(request({readings}, -70));
+    ASSERT_TRUE(withDesk);
+    EXPECT_GT(withDesk->falseLocks, 0);
+    const auto alone = estimateLocks(request({walk}, -70));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->falseLocks, 0);
+}
+
 // The engine's own judgement decides: the nearer the threshold to the desk, the more false locks; above
 // the desk a device is never near, so it never arms, and nothing locks, not even when it leaves.
 TEST(LockEstimateTest, FalseLocksGrowAsTheThresholdNearsTheDesk) {
