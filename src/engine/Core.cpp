@@ -61,8 +61,10 @@ void Core::startUp() {
             if (alive.lock()) (this->*handler)();
         };
     };
-    platform_.screen.subscribe(
-        {weakly(&Core::didLock), weakly(&Core::didUnlock), weakly(&Core::willSleep), weakly(&Core::didWake)});
+    platform_.screen.subscribe({weakly(&Core::didLock), weakly(&Core::didUnlock), weakly(&Core::willSleep),
+                                weakly(&Core::didWake), [this, alive](const std::string& source) {
+                                    if (alive.lock()) lockLost(source);
+                                }});
     platform_.power.subscribe(weakly(&Core::refreshPowerMode));
     platform_.network.subscribe(weakly(&Core::followNetwork));
     platform_.queue.every(1.0, weakly(&Core::tick));

@@ -211,6 +211,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void lockMac(const std::string& reason, std::optional<Uuid> away = std::nullopt);
     void didLock();
     void didUnlock();
+    // The locker that showed the screen locked went away; `source` names it.
+    void lockLost(const std::string& source);
     void willSleep();
     void didWake();
     // Waiting for the session to confirm a lock we asked for.
@@ -420,8 +422,17 @@ class Core : public CentralDelegate, public PeripheralDelegate {
         std::uint64_t serial = 0;
         MainQueue::TaskId timer = 0;
         std::optional<Uuid> away;
+        // Asked again after the lock was lost: the day's count holds it from when it was first made.
+        bool again = false;
     };
     std::optional<LockAttempt> lockAttempt_;
+    // Our own lock while it holds, from its confirmation to the unlock: what it was for, and the way asked
+    // last for it.
+    struct MadeLock {
+        std::optional<Uuid> away;
+        std::string way;
+    };
+    std::optional<MadeLock> made_;
     std::uint64_t lockSerial_ = 0;
     std::optional<Instant> nextLockAllowed_;
     // The causes of the locks that could not be made since the user was told (a device, or none for

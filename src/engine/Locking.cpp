@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "engine/Core.h"
 
@@ -32,6 +33,8 @@ void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
 }
 
 void Core::tryNextLockWay() {
+    // A screen that some locker already shows locked is not asked for again.
+    if (platform_.screen.isScreenLocked()) return didLock();
     LockAttempt& attempt = *lockAttempt_;
     if (attempt.next == attempt.ways.size()) return lockNotConfirmed();
     const std::string way = attempt.ways[attempt.next++];
@@ -56,13 +59,13 @@ void Core::tryNextLockWay() {
 }
 
 void Core::lockNotConfirmed() {
-    const std::optional<Uuid> away = lockAttempt_->away;
-    lockAttempt_.reset();
+    const LockAttempt attempt = *std::exchange(lockAttempt_, std::nullopt);
+    const std::optional<Uuid> away = attempt.away;
     log("Lock failed: not confirmed by any way");
     screenLocked_ = platform_.screen.isScreenLocked();
     if (!screenLocked_) lockedByUsAt_.reset();
-    // The day's count holds locks that were made.
-    if (settings_.lockCount > 0) updateSettings([](Settings& s) { s.lockCount -= 1; });
+    // The day's count holds locks that were made; a lock made and then lost was made.
+    if (!attempt.again && settings_.lockCount > 0) updateSettings([](Settings& s) { s.lockCount -= 1; });
     nextLockAllowed_ = now() + retryAfter;
     published();
     // While Bluetooth stays off nothing else asks again: the ticks judge no device then.
@@ -97,7 +100,9 @@ void Core::endNotLockedEpisodeIfOver() {
 void Core::didLock() {
     if (lockAttempt_) {
         // Confirmed, by whichever way: still our own lock.
-        platform_.queue.cancel(lockAttempt_->timer);
+        const LockAttempt& attempt = *lockAttempt_;
+        platform_.queue.cancel(attempt.timer);
+        made_ = MadeLock{attempt.away, attempt.next > 0 ? attempt.ways[attempt.next - 1] : std::string()};
         lockAttempt_.reset();
     } else if (lockedByUsAt_ && now() - *lockedByUsAt_ > 10.0) {
         lockedByUsAt_.reset();
@@ -110,6 +115,7 @@ void Core::didLock() {
 
 void Core::didUnlock() {
     screenLocked_ = false;
+    made_.reset();
     notLocked_.reset();
     for (const auto& device : activeDevices()) {
         auto it = live_.find(device.id);
@@ -124,6 +130,23 @@ void Core::didUnlock() {
         lockedByUsAt_.reset();
         later(0.8, [this] { platform_.ui.showWelcomeBack(); });
     }
+}
+
+void Core::lockLost(const std::string& source) {
+    log("Lock lost (" + source + " gone)");
+    if (lockAttempt_) return; // a request under way goes on
+    const std::optional<MadeLock> made = std::exchange(made_, std::nullopt);
+    // The user's own lock: from now on the screen is open, and a device away locks it as usual. Our own is
+    // asked for again at once, starting with the way after the one asked last, round to that one.
+    screenLocked_ = made && !demo_ && settings_.enabled;
+    if (screenLocked_) {
+        std::vector<std::string> ways = platform_.screen.lockWays();
+        if (auto last = std::find(ways.begin(), ways.end(), made->way); last != ways.end())
+            std::rotate(ways.begin(), last + 1, ways.end());
+        lockAttempt_ = LockAttempt{.ways = std::move(ways), .away = made->away, .again = true};
+    }
+    published();
+    if (lockAttempt_) tryNextLockWay();
 }
 
 void Core::trackAfresh(Instant t) {

@@ -39,6 +39,9 @@ public:
 // Lock, unlock, sleep and wake as the session reports them.
 struct SessionEvents {
     std::function<void()> locked, unlocked, willSleep, didWake;
+    // The locker that alone showed the screen locked went away (it crashed, or stopped reporting): the
+    // screen is no longer locked. `source` names it as a user would read it.
+    std::function<void(const std::string& source)> lockLost;
 };
 
 // How the system answered one way of asking for the lock.

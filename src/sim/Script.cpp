@@ -354,10 +354,15 @@ void Runner::afterStart(const std::string& command) {
         expect(2);
         advance(span(words_[1], "duration"));
     } else if (command == "screen") {
+        if (words_.size() > 1 && words_[1].text == "lost") {
+            expect(3);
+            return sim_.screen.lost(words_[2].text);
+        }
         expect(2);
         if (words_[1].text == "lock") sim_.screen.lockedByUser();
         else if (words_[1].text == "unlock") sim_.screen.unlockedByUser();
-        else fail("expected lock or unlock, got '" + words_[1].text + "'");
+        else
+            fail("expected lock, unlock or lost, got '" + words_[1].text + "'");
     } else if (command == "sleep") {
         expect(1);
         sim_.screen.sleep();

@@ -60,6 +60,11 @@ void SimScreen::unlockedByUser() {
     fire(events_.unlocked);
 }
 
+void SimScreen::lost(const std::string& source) {
+    locked_ = false;
+    if (events_.lockLost) events_.lockLost(source);
+}
+
 void SimScreen::sleep() { fire(events_.willSleep); }
 void SimScreen::wake() { fire(events_.didWake); }
 

@@ -58,6 +58,8 @@ public:
     // The system's notifications.
     void lockedByUser();
     void unlockedByUser();
+    // The locker that showed the screen locked went away, and the screen with it.
+    void lost(const std::string& source);
     void sleep();
     void wake();
 

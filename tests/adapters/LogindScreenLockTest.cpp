@@ -1,4 +1,6 @@
 // The screen lock and session events over python-dbusmock's systemd-logind on a private bus.
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -24,6 +26,13 @@ const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager"
 const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 constexpr quint32 uid = 1000;
 
+// The desktops' screen saver services, and the way each is asked for the lock.
+const std::pair<QString, std::string> screenSavers[] = {
+    {QStringLiteral("org.freedesktop.ScreenSaver"), "screen saver"},
+    {QStringLiteral("org.gnome.ScreenSaver"), "GNOME screen saver"},
+    {QStringLiteral("org.mate.ScreenSaver"), "MATE screen saver"},
+};
+
 QString sessionPath(const QString& id) { return QStringLiteral("/org/freedesktop/login1/session/") + id; }
 
 class LogindScreenLockTest : public ::testing::Test {
@@ -44,28 +53,33 @@ protected:
         bus.mock(login1, managerPath, QStringLiteral("EmitSignal"),
                  {managerInterface, QStringLiteral("PrepareForSleep"), QStringLiteral("b"), QVariantList{sleeping}});
     }
-    // The lock as the program makes it, with the session named by `sessionId`.
-    void makeLock(const QString& sessionId) {
-        LogindOptions options;
+    // The lock as the program makes it, with the session named by `sessionId`. The lock programs are not
+    // run unless `options` name programs of the test's own.
+    void makeLock(const QString& sessionId, std::optional<LogindOptions> programs = std::nullopt) {
+        LogindOptions options = programs.value_or(LogindOptions{});
         options.sessionId = sessionId;
         options.pid = 4242;
         options.uid = uid;
-        options.launch = [this](const QString& program, const QStringList& args,
-                                std::function<void(LockAnswer)> answered) {
-            launched.push_back(program.toStdString() + " " + args.join(QLatin1Char(' ')).toStdString());
-            answered(launchAnswer);
-        };
+        if (!programs)
+            options.launch = [this](const QString& program, const QStringList& args,
+                                    std::function<void(LockAnswer)> answered) {
+                launched.push_back(program.toStdString() + " " + args.join(QLatin1Char(' ')).toStdString());
+                answered(launchAnswer);
+            };
         lock = std::make_unique<LogindScreenLock>(bus.bus(), bus.bus(), options);
         lock->subscribe({[this] { events.push_back("locked"); }, [this] { events.push_back("unlocked"); },
-                         [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); }});
+                         [this] { events.push_back("sleep"); }, [this] { events.push_back("wake"); },
+                         [this](const std::string& source) { events.push_back("lost " + source); }});
     }
     // Asks for the lock one way and waits for the answer: "asked", "missing" or "refused: WHY".
+    // The answer also goes into `events`.
     std::string askBy(const std::string& way) {
         std::optional<std::string> said;
         lock->lockNow(way, [&](LockAnswer a) {
             said = a.kind == LockAnswer::Kind::asked     ? "asked"
                    : a.kind == LockAnswer::Kind::missing ? "missing"
                                                          : "refused: " + a.error;
+            events.push_back(*said);
         });
         waitFor([&] { return said.has_value(); });
         return said.value_or("no answer");
@@ -156,10 +170,12 @@ TEST_F(LogindScreenLockTest, SessionIsFoundByProcessElseByTheUsersDisplay) {
 TEST_F(LogindScreenLockTest, EachWayAsksItsOwnServiceAndSaysWhenItIsMissing) {
     makeLock(QStringLiteral("c1"));
     ASSERT_TRUE(started());
-    EXPECT_EQ(lock->lockWays(), (std::vector<std::string>{"logind", "loginctl", "screen saver",
-                                                          "GNOME screen saver", "xdg-screensaver"}));
-    // Nothing on the bus yet.
-    for (const char* way : {"logind", "screen saver", "GNOME screen saver", "no such way"})
+    EXPECT_EQ(lock->lockWays(),
+              (std::vector<std::string>{"logind", "loginctl", "screen saver", "GNOME screen saver",
+                                        "MATE screen saver", "xscreensaver", "xdg-screensaver"}));
+    // Nothing on the bus yet, and no X display for xscreensaver.
+    for (const char* way :
+         {"logind", "screen saver", "GNOME screen saver", "MATE screen saver", "xscreensaver", "no such way"})
         EXPECT_EQ(askBy(way), "missing") << way;
 
     ASSERT_TRUE(startLogind());
@@ -169,10 +185,8 @@ TEST_F(LogindScreenLockTest, EachWayAsksItsOwnServiceAndSaysWhenItIsMissing) {
     EXPECT_EQ(askBy("logind"), "asked");
     EXPECT_EQ(bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")), 1);
 
-    for (const QString& name :
-         {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
-        SCOPED_TRACE(name.toStdString());
-        const std::string way = name.contains(QLatin1String("gnome")) ? "GNOME screen saver" : "screen saver";
+    for (const auto& [name, way] : screenSavers) {
+        SCOPED_TRACE(way);
         const QString path = QLatin1Char('/') + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
         startScreenSaver(name, false);
         EXPECT_EQ(askBy(way), "missing") << "a service without Lock";
@@ -253,8 +267,8 @@ TEST_F(LogindScreenLockTest, ARefusedSessionLockLooksTheSessionUpAgain) {
 TEST_F(LogindScreenLockTest, ALockerWithoutLockedHintIsFollowedThroughTheScreenSaver) {
     ASSERT_TRUE(startLogind());
     addSession(QStringLiteral("c1"));
-    for (const QString& name : {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
-        SCOPED_TRACE(name.toStdString());
+    for (const auto& [name, way] : screenSavers) {
+        SCOPED_TRACE(way);
         events.clear();
         startScreenSaver(name, true);
         makeLock(QStringLiteral("c1"));
@@ -267,6 +281,7 @@ TEST_F(LogindScreenLockTest, ALockerWithoutLockedHintIsFollowedThroughTheScreenS
         settle();
         EXPECT_EQ(events, (std::vector<std::string>{"unlocked", "locked"}));
         EXPECT_TRUE(lock->isScreenLocked());
+        lock.reset();
         ASSERT_TRUE(bus.stop(name));
     }
 }
@@ -333,6 +348,111 @@ TEST_F(LogindScreenLockTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
     prepareForSleep(true);
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (std::vector<std::string>{"locked", "sleep"}));
+}
+
+// Start-up never starts a screen saver that is only activatable (GNOME's helper, outside GNOME, starts and
+// leaves the bus at once without answering), and never waits long for one that does not answer.
+TEST_F(LogindScreenLockTest, StartUpNeitherStartsAHelperNorWaitsForOne) {
+    TempDir dir;
+    const auto marker = dir.path() / "started";
+    const auto helper = dir.path() / "helper";
+    writeFile(helper, "#!/bin/sh\ntouch '" + marker.string() +
+                          "'\nexec /usr/bin/python3 -c 'import dbus, os; "
+                          "dbus.bus.BusConnection(os.environ[\"DBUS_STARTER_ADDRESS\"]).request_name("
+                          "\"org.gnome.ScreenSaver\")'\n");
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(
+        bus.addActivatable(QStringLiteral("org.gnome.ScreenSaver"), QString::fromStdString(helper.string())));
+    startScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), false);
+    const QString mate = QStringLiteral("org.mate.ScreenSaver");
+    ASSERT_TRUE(bus.startObject(mate, QStringLiteral("/org/mate/ScreenSaver"), mate));
+    bus.mock(mate, QStringLiteral("/org/mate/ScreenSaver"), QStringLiteral("AddMethod"),
+             {mate, QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
+              QStringLiteral("__import__('time').sleep(60)")});
+
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "reading the state started GNOME's helper";
+    setScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), true);
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"locked"});
+}
+
+// A locker that leaves the bus while it alone showed the screen locked took the lock with it; one that leaves
+// while another still shows it, or while it showed nothing, changes nothing.
+TEST_F(LogindScreenLockTest, ALockerThatLeavesAloneWithTheLockLosesIt) {
+    for (const auto& [name, way] : screenSavers)
+        startScreenSaver(name, name != QLatin1String("org.mate.ScreenSaver"));
+    makeLock(QStringLiteral("c1"));
+    ASSERT_TRUE(started());
+    EXPECT_TRUE(lock->isScreenLocked());
+
+    ASSERT_TRUE(bus.stop(QStringLiteral("org.mate.ScreenSaver")));
+    ASSERT_TRUE(bus.stop(QStringLiteral("org.gnome.ScreenSaver")));
+    settle();
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(bus.stop(QStringLiteral("org.freedesktop.ScreenSaver")));
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"lost screen saver"});
+    EXPECT_FALSE(lock->isScreenLocked());
+}
+
+// xscreensaver, through a stand-in for its command: its state is read with -time and followed through
+// -watch; it locks with -lock while it runs, and is missing otherwise; when it ends with the screen locked
+// (which -watch does not tell), the lock is lost; a refusal by another way reads it again first, so that a
+// lock already there is seen.
+TEST_F(LogindScreenLockTest, XscreensaverIsFollowedThroughItsCommand) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    auto script = [&](const char* name, const std::string& text) {
+        const auto file = dir.path() / name;
+        writeFile(file, "#!/bin/sh\nd='" + d + "'\n" + text);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        return QString::fromStdString(file.string());
+    };
+    LogindOptions programs;
+    programs.xDisplay = true;
+    programs.xscreensaverCommand = script("xscreensaver-command", R"(case "$1" in
+-time) [ -f "$d/state" ] || { echo "no screensaver is running" >&2; exit 1; }
+       echo "XScreenSaver 6.06: screen $(cat "$d/state") since Fri Dec 18 12:00:00 2026" ;;
+-watch) echo $$ > "$d/watch.pid"; exec tail -n +1 -F "$d/events" ;;
+-lock) echo locked > "$d/state"; echo "LOCK Fri Dec 18 12:00:01 2026" >> "$d/events" ;;
+esac
+)");
+    programs.xdgScreensaver = script("xdg-screensaver", "exit 4\n");
+    const auto append = [&](const std::string& line) {
+        std::ofstream(dir.path() / "events", std::ios::app) << line << "\n";
+    };
+    writeFile(dir.path() / "state", "non-blanked\n");
+    writeFile(dir.path() / "events", "");
+
+    makeLock(QStringLiteral("c1"), programs);
+    ASSERT_TRUE(started());
+    EXPECT_FALSE(lock->isScreenLocked());
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dir.path() / "watch.pid"); }));
+
+    EXPECT_EQ(askBy("xscreensaver"), "asked");
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "locked"), 1);
+    events.clear();
+    append("UNBLANK Fri Dec 18 12:01:00 2026");
+    append("BLANK Fri Dec 18 12:02:00 2026"); // blanked, not locked
+    append("LOCK Fri Dec 18 12:03:00 2026");
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"unlocked", "locked"}));
+
+    // xscreensaver ends with the screen locked; -watch says nothing of it.
+    events.clear();
+    std::filesystem::remove(dir.path() / "state");
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"lost xscreensaver"});
+    EXPECT_EQ(askBy("xscreensaver"), "missing");
+
+    // It comes back and locks before we hear of it; xdg-screensaver refuses as it does then.
+    writeFile(dir.path() / "state", "locked\n");
+    events.clear();
+    EXPECT_EQ(askBy("xdg-screensaver"), "refused: exit status 4");
+    EXPECT_EQ(events, (std::vector<std::string>{"locked", "refused: exit status 4"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QTimer>
 
 #include "services/linux/DBusCall.h"
 #include "services/linux/LockRequests.h"
@@ -32,6 +33,9 @@ void fire(const std::function<void()>& handler) {
     if (handler) handler();
 }
 
+// The start answers with what it knows by then, whoever has not.
+constexpr int startWithinMs = 3000;
+
 } // namespace
 
 LogindOptions LogindOptions::fromEnvironment() {
@@ -39,6 +43,7 @@ LogindOptions LogindOptions::fromEnvironment() {
     options.sessionId = qEnvironmentVariable("XDG_SESSION_ID");
     options.pid = quint32(::getpid());
     options.uid = quint32(::getuid());
+    options.xDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
     return options;
 }
 
@@ -48,7 +53,10 @@ LogindScreenLock::LogindScreenLock(QDBusConnection systemBus, QDBusConnection se
       watcher_(login1, bus_, QDBusServiceWatcher::WatchForRegistration),
       sleepSignal_(bus_, login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"),
                    [this](const QDBusMessage& m) { onPrepareForSleep(m); }),
-      saver_(sessionBus, [this](bool active) { onScreenSaver(active); }) {
+      savers_(sessionBus,
+              [this](const std::string& source, std::optional<bool> active) { onLocker(source, active); }),
+      xscreensaver_(options_.xscreensaverCommand, options_.xDisplay,
+                    [this](std::optional<bool> locked) { onLocker("xscreensaver", locked); }) {
     // logind started after us: look for the session again.
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         if (sessionPath_.isEmpty() && !searching_) findSession();
@@ -59,10 +67,15 @@ LogindScreenLock::~LogindScreenLock() = default;
 
 void LogindScreenLock::start(std::function<void()> ready) {
     starting_ = true;
-    waiting_ = 2;
+    waiting_ = 3;
     ready_ = std::move(ready);
     findSession();
-    saver_.start([this] { partReady(); });
+    savers_.refresh([this] { partReady(); });
+    xscreensaver_.refresh([this] { partReady(); });
+    QTimer::singleShot(startWithinMs, this, [this] {
+        waiting_ = 1;
+        partReady();
+    });
 }
 
 void LogindScreenLock::findSession() {
@@ -142,8 +155,8 @@ void LogindScreenLock::sessionReady() {
 void LogindScreenLock::partReady() {
     if (!starting_ || --waiting_ > 0) return;
     starting_ = false;
-    // The state at start, not a change: locked when either says so.
-    locked_ = hint_ || (!hintKept_ && saver_.active());
+    // The state at start, not a change: locked when any says so.
+    locked_ = hint_ || lockersSayLocked();
     auto ready = std::exchange(ready_, nullptr);
     if (ready) ready();
 }
@@ -159,9 +172,19 @@ void LogindScreenLock::onLockedHint() {
     if (lockedHint_->settled()) sessionReady();
 }
 
-void LogindScreenLock::onScreenSaver(bool active) {
+bool LogindScreenLock::lockersSayLocked() const {
+    return !hintKept_ && (savers_.active() || xscreensaver_.locked());
+}
+
+void LogindScreenLock::onLocker(const std::string& source, std::optional<bool> active) {
     if (starting_ || hintKept_) return;
-    setLocked(active);
+    const bool locked = lockersSayLocked();
+    if (!active && locked_ && !locked) {
+        locked_ = false;
+        if (events_.lockLost) events_.lockLost(source);
+        return;
+    }
+    setLocked(locked);
 }
 
 void LogindScreenLock::setLocked(bool locked) {
@@ -179,10 +202,26 @@ void LogindScreenLock::onPrepareForSleep(const QDBusMessage& signal) {
 }
 
 std::vector<std::string> LogindScreenLock::lockWays() {
-    return {"logind", "loginctl", "screen saver", "GNOME screen saver", "xdg-screensaver"};
+    return {"logind",       "loginctl",       "screen saver", "GNOME screen saver", "MATE screen saver",
+            "xscreensaver", "xdg-screensaver"};
 }
 
-void LogindScreenLock::lockNow(const std::string& way, std::function<void(LockAnswer)> answered) {
+void LogindScreenLock::refreshLockers(std::function<void()> done) {
+    auto left = std::make_shared<int>(2);
+    auto one = [left, done = std::move(done)] {
+        if (--*left == 0 && done) done();
+    };
+    savers_.refresh(one);
+    xscreensaver_.refresh(one);
+}
+
+void LogindScreenLock::lockNow(const std::string& way, std::function<void(LockAnswer)> raw) {
+    // A locker may refuse because the screen is locked already (xdg-screensaver with xscreensaver does):
+    // the lockers are read again first, so that such a lock is seen before the refusal.
+    auto answered = [this, raw = std::move(raw)](LockAnswer answer) {
+        if (answer.kind != LockAnswer::Kind::refused) return raw(std::move(answer));
+        refreshLockers([raw, answer = std::move(answer)] { raw(answer); });
+    };
     if (way == "logind") return lockSession(std::move(answered));
     if (way == "loginctl")
         return run(options_.loginctl, {QStringLiteral("lock-session")}, std::move(answered));
@@ -192,6 +231,10 @@ void LogindScreenLock::lockNow(const std::string& way, std::function<void(LockAn
     if (way == "GNOME screen saver")
         return callScreenSaverLock(sessionBus_, QStringLiteral("org.gnome.ScreenSaver"),
                                    QStringLiteral("/org/gnome/ScreenSaver"), this, std::move(answered));
+    if (way == "MATE screen saver")
+        return callScreenSaverLock(sessionBus_, QStringLiteral("org.mate.ScreenSaver"),
+                                   QStringLiteral("/org/mate/ScreenSaver"), this, std::move(answered));
+    if (way == "xscreensaver") return lockXscreensaver(std::move(answered));
     if (way == "xdg-screensaver")
         return run(options_.xdgScreensaver, {QStringLiteral("lock")}, std::move(answered));
     answerMissing(this, std::move(answered));
@@ -210,6 +253,15 @@ void LogindScreenLock::lockSession(std::function<void(LockAnswer)> answered) {
         lockedHint_.reset();
         if (!searching_) findSession();
         answered({LockAnswer::Kind::refused, errorText(reply).toStdString()});
+    });
+}
+
+// Only while xscreensaver runs, looked for again now; a screen it has locked already needs nothing more.
+void LogindScreenLock::lockXscreensaver(std::function<void(LockAnswer)> answered) {
+    xscreensaver_.refresh([this, answered = std::move(answered)]() mutable {
+        if (!xscreensaver_.running()) return answered({LockAnswer::Kind::missing, {}});
+        if (xscreensaver_.locked()) return answered({LockAnswer::Kind::asked, {}});
+        run(options_.xscreensaverCommand, {QStringLiteral("-lock")}, std::move(answered));
     });
 }
 

@@ -12,6 +12,7 @@
 #include "services/linux/DBusProperty.h"
 #include "services/linux/DBusSignal.h"
 #include "services/linux/ScreenSaverWatch.h"
+#include "services/linux/XScreensaverWatch.h"
 
 namespace varnel::linux_platform {
 
@@ -23,6 +24,9 @@ struct LogindOptions {
     // The programs that ask for the lock by their own means.
     QString loginctl = QStringLiteral("/usr/bin/loginctl");
     QString xdgScreensaver = QStringLiteral("/usr/bin/xdg-screensaver");
+    QString xscreensaverCommand = QStringLiteral("/usr/bin/xscreensaver-command");
+    // An X display to follow xscreensaver on (DISPLAY is set).
+    bool xDisplay = false;
     // Runs a program without waiting for it; `answered` later tells how that went. When unset, the program
     // is run as a child process (`runLockProgram`).
     std::function<void(const QString& program, const QStringList& arguments,
@@ -34,19 +38,20 @@ struct LogindOptions {
 
 // The session's screen lock through systemd-logind. Our session is the one XDG_SESSION_ID names, else
 // the one logind gives for our process, else the user's display session. Lock and unlock come from the
-// session's LockedHint, which most desktops' lockers keep, and from the desktop's screen saver on the
-// session bus (ScreenSaverWatch), which lockers that never set LockedHint still announce: whichever
-// reports, until LockedHint has once been seen set in this run; from then on it alone counts, since a
-// screen saver may also be active on a blank screen that is not locked. Sleep and wake come from
-// PrepareForSleep. Each real change is reported once. The lock is asked for in five ways: the session's
-// Lock, loginctl, the two screen saver services and xdg-screensaver.
+// session's LockedHint, which most desktops' lockers keep, and from the lockers that never set it: the
+// desktop's screen savers on the session bus (ScreenSaverWatch) and xscreensaver (XScreensaverWatch).
+// Any of those counts until LockedHint has once been seen set in this run; from then on it alone counts,
+// since a screen saver may also be active on a blank screen that is not locked. A locker that leaves while
+// it alone showed the screen locked has taken its lock with it: that is reported as a lost lock. Sleep
+// and wake come from PrepareForSleep. Each real change is reported once. The lock is asked for in seven
+// ways: the session's Lock, loginctl, the three screen saver services, xscreensaver and xdg-screensaver.
 class LogindScreenLock final : public QObject, public ScreenLock {
 public:
     LogindScreenLock(QDBusConnection systemBus, QDBusConnection sessionBus, LogindOptions options);
     ~LogindScreenLock() override;
 
-    // Finds the session and reads its lock state and the screen saver's; `ready` runs once all are known,
-    // or known to be unavailable. Nothing here waits.
+    // Finds the session and reads its lock state and the lockers'; `ready` runs once all are known, or
+    // known to be unavailable, and at the latest after a few seconds. Nothing here waits.
     void start(std::function<void()> ready);
 
     std::vector<std::string> lockWays() override;
@@ -67,10 +72,14 @@ private:
     void sessionReady();
     void partReady();
     void onLockedHint();
-    void onScreenSaver(bool active);
+    void onLocker(const std::string& source, std::optional<bool> active);
+    bool lockersSayLocked() const;
     void setLocked(bool locked);
+    // Reads the lockers again, then runs `done`.
+    void refreshLockers(std::function<void()> done);
     void onPrepareForSleep(const QDBusMessage& signal);
     void lockSession(std::function<void(LockAnswer)> answered);
+    void lockXscreensaver(std::function<void(LockAnswer)> answered);
     void run(const QString& program, const QStringList& arguments, std::function<void(LockAnswer)> answered);
 
     QDBusConnection bus_;
@@ -79,10 +88,11 @@ private:
     QDBusServiceWatcher watcher_;
     DBusSignal sleepSignal_;
     std::unique_ptr<DBusProperty> lockedHint_;
-    ScreenSaverWatch saver_;
+    ScreenSaverWatch savers_;
+    XScreensaverWatch xscreensaver_;
     QString sessionPath_;
     bool starting_ = false;
-    int waiting_ = 0;           // parts of the start still to answer: the session and the screen saver
+    int waiting_ = 0; // parts of the start still to answer: the session, the screen savers, xscreensaver
     bool sessionKnown_ = false; // the session's part of the start has answered
     bool searching_ = false;
     std::uint64_t search_ = 0;

@@ -1,5 +1,6 @@
 #include "services/linux/ScreenSaverWatch.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "services/linux/DBusCall.h"
@@ -8,24 +9,30 @@ namespace varnel::linux_platform {
 
 ScreenSaverWatch::ScreenSaverWatch(QDBusConnection bus, Changed changed)
     : bus_(bus), changed_(std::move(changed)) {
-    const std::pair<QString, QString> known[] = {
-        {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver")},
-        {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
+    const std::tuple<const char*, QString, QString> known[] = {
+        {"screen saver", QStringLiteral("org.freedesktop.ScreenSaver"),
+         QStringLiteral("/org/freedesktop/ScreenSaver")},
+        {"GNOME screen saver", QStringLiteral("org.gnome.ScreenSaver"),
+         QStringLiteral("/org/gnome/ScreenSaver")},
+        {"MATE screen saver", QStringLiteral("org.mate.ScreenSaver"),
+         QStringLiteral("/org/mate/ScreenSaver")},
     };
-    for (const auto& [name, path] : known) {
+    for (const auto& [source, name, path] : known) {
         auto service = std::make_unique<Service>();
         Service* s = service.get();
+        s->source = source;
         s->name = name;
         s->path = path;
-        s->interface = name;
         s->watcher =
             std::make_unique<QDBusServiceWatcher>(name, bus_, QDBusServiceWatcher::WatchForOwnerChange);
         connect(s->watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this, s](const QString&, const QString&, const QString& newOwner) {
-                    // A new owner starts from scratch; with none, nothing is known until one comes.
+                    // A new owner starts from scratch. With none, nothing is known until one comes, and a
+                    // read still waiting is answered by the going.
                     ++s->generation;
-                    s->active.reset();
-                    if (!newOwner.isEmpty()) read(*s);
+                    if (!newOwner.isEmpty()) return read(*s);
+                    if (s->active) report(*s, std::nullopt);
+                    settle(*s);
                 });
         // Some desktops announce the same object at more than one path: listen at every path of the owner.
         s->signal = std::make_unique<DBusSignal>(bus_, name, QString(), name, QStringLiteral("ActiveChanged"),
@@ -39,41 +46,47 @@ ScreenSaverWatch::ScreenSaverWatch(QDBusConnection bus, Changed changed)
 
 ScreenSaverWatch::~ScreenSaverWatch() = default;
 
-void ScreenSaverWatch::start(std::function<void()> ready) {
-    ready_ = std::move(ready);
+void ScreenSaverWatch::refresh(std::function<void()> done) {
+    waiting_.push_back(std::move(done));
     for (auto& service : services_)
-        read(*service);
+        if (!service->reading) read(*service);
 }
 
 bool ScreenSaverWatch::active() const {
-    for (const auto& service : services_)
-        if (service->active.value_or(false)) return true;
-    return false;
+    return std::any_of(services_.begin(), services_.end(),
+                       [](const auto& service) { return service->active.value_or(false); });
 }
 
 void ScreenSaverWatch::read(Service& service) {
     const std::uint64_t generation = ++service.generation;
-    QDBusMessage call = QDBusMessage::createMethodCall(service.name, service.path, service.interface,
-                                                       QStringLiteral("GetActive"));
+    service.reading = true;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service.name, service.path, service.name, QStringLiteral("GetActive"));
+    call.setAutoStartService(false);
     callAsync(bus_, call, this, [this, &service, generation](const QDBusMessage& reply) {
         if (generation != service.generation) return;
-        service.settled = true;
         if (!isError(reply) && reply.signature() == QLatin1String("b"))
             report(service, reply.arguments().at(0).toBool());
-        checkReady();
+        settle(service);
     });
 }
 
-void ScreenSaverWatch::report(Service& service, bool active) {
-    service.active = active;
-    if (!ready_ && changed_) changed_(active);
+void ScreenSaverWatch::settle(Service& service) {
+    service.reading = false;
+    checkSettled();
 }
 
-void ScreenSaverWatch::checkReady() {
-    if (!ready_) return;
-    for (const auto& service : services_)
-        if (!service->settled) return;
-    std::exchange(ready_, nullptr)();
+void ScreenSaverWatch::report(Service& service, std::optional<bool> active) {
+    service.active = active;
+    if (changed_) changed_(service.source, active);
+}
+
+void ScreenSaverWatch::checkSettled() {
+    if (waiting_.empty() ||
+        std::any_of(services_.begin(), services_.end(), [](const auto& service) { return service->reading; }))
+        return;
+    for (auto& done : std::exchange(waiting_, {}))
+        done();
 }
 
 } // namespace varnel::linux_platform

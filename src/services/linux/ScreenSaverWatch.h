@@ -14,39 +14,45 @@
 
 namespace varnel::linux_platform {
 
-// The desktop's screen saver on the session bus, as org.freedesktop.ScreenSaver and org.gnome.ScreenSaver
-// announce it: whether it is active, read with GetActive when the service appears and then followed through
-// its ActiveChanged signal. Each report of either service goes to `changed` with that service's value.
+// The desktop's screen savers on the session bus, as org.freedesktop.ScreenSaver, org.gnome.ScreenSaver and
+// org.mate.ScreenSaver announce them: whether each is active, read with GetActive when it appears and then
+// followed through its ActiveChanged signal. Reads never start a service that is only activatable: a
+// desktop's helper started that way (GNOME's, outside GNOME) may exit at once and tell nothing.
 class ScreenSaverWatch final : public QObject {
   public:
-    using Changed = std::function<void(bool active)>;
+    // A service's report, by the name users read ("GNOME screen saver"): active or not, or nothing once the
+    // service has left the bus.
+    using Changed = std::function<void(const std::string& source, std::optional<bool> active)>;
 
     ScreenSaverWatch(QDBusConnection bus, Changed changed);
     ~ScreenSaverWatch() override;
 
-    // `ready` runs once every service has answered its first GetActive or is known to be missing.
-    void start(std::function<void()> ready);
-    // A service that says it is active now.
+    // Reads every service (the first time, or again); `done` runs once each has answered, failed to, or
+    // left the bus. What they said is reported first.
+    void refresh(std::function<void()> done);
+    // Whether a service said it is active, as last heard.
     bool active() const;
 
   private:
     struct Service {
-        QString name, path, interface;
+        std::string source;
+        QString name, path;
         std::unique_ptr<QDBusServiceWatcher> watcher;
         std::unique_ptr<DBusSignal> signal;
         std::optional<bool> active;
-        bool settled = false;
+        bool reading = false;
         std::uint64_t generation = 0; // answers from before the service last changed hands are dropped
     };
 
     void read(Service& service);
-    void report(Service& service, bool active);
-    void checkReady();
+    void settle(Service& service);
+    void report(Service& service, std::optional<bool> active);
+    void checkSettled();
 
     QDBusConnection bus_;
     Changed changed_;
     std::vector<std::unique_ptr<Service>> services_;
-    std::function<void()> ready_;
+    std::vector<std::function<void()>> waiting_;
 };
 
 } // namespace varnel::linux_platform

@@ -21,6 +21,7 @@ const char* busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS
 <busconfig>
   <type>system</type>
   <listen>unix:path=%1</listen>
+  <servicedir>%2</servicedir>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow user="*"/>
@@ -75,9 +76,10 @@ MockBus::MockBus() {
     folder_ = QDir::tempPath() + QStringLiteral("/varnel-bus-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
     QDir().mkpath(folder_);
     const QString socket = folder_ + QStringLiteral("/bus");
+    QDir().mkpath(folder_ + QStringLiteral("/services"));
     QFile config(folder_ + QStringLiteral("/bus.conf"));
     if (!config.open(QIODevice::WriteOnly)) return;
-    config.write(QString::fromLatin1(busConfig).arg(socket).toUtf8());
+    config.write(QString::fromLatin1(busConfig).arg(socket, folder_ + QStringLiteral("/services")).toUtf8());
     config.close();
 
     daemon_ = launch(QStringLiteral("dbus-daemon"),
@@ -143,6 +145,18 @@ bool MockBus::startMock(const QString& service, const QStringList& arguments) {
     if (!process->waitForStarted(10000)) return false;
     mocks_[service] = std::move(process);
     return waitFor([&] { return control().interface()->isServiceRegistered(service).value(); });
+}
+
+bool MockBus::addActivatable(const QString& service, const QString& exec) {
+    QFile file(folder_ + QStringLiteral("/services/") + service + QStringLiteral(".service"));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(service, exec).toUtf8());
+    file.close();
+    const QDBusMessage reload =
+        call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig"));
+    return reload.type() == QDBusMessage::ReplyMessage &&
+           control().interface()->activatableServiceNames().value().contains(service);
 }
 
 bool MockBus::stop(const QString& service) {

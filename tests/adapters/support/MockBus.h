@@ -40,6 +40,9 @@ public:
     // Starts python-dbusmock with one empty object of `interface` at `path`, to be given methods through
     // its org.freedesktop.DBus.Mock interface.
     bool startObject(const QString& service, const QString& path, const QString& interface);
+    // Makes `service` activatable: the bus runs `exec` (a command line) when a call that may start a service
+    // is sent to it.
+    bool addActivatable(const QString& service, const QString& exec);
     // Ends that service's process and waits until its name has left the bus.
     bool stop(const QString& service);
 

@@ -203,6 +203,12 @@ class ScriptedScreen final : public ScreenLock {
         locked_ = false;
         events_.unlocked();
     }
+    // Locked by a locker the engine has not heard from.
+    void lockUnheard() { locked_ = true; }
+    void lose(const std::string& source) {
+        locked_ = false;
+        events_.lockLost(source);
+    }
 
     std::vector<std::string> asked;
 
@@ -277,6 +283,95 @@ TEST(LockingTest, EachWayOfAskingHasFiveSecondsToShowALockedScreen) {
         rig.run(1);
         EXPECT_EQ(rig.count("> welcome back"), 1);
     }
+}
+
+// A screen that a locker already shows locked is not asked for again: the lock is confirmed at once.
+TEST(LockingTest, AScreenAlreadyLockedIsNotAskedForAgain) {
+    Rig rig(Config{});
+    ScriptedScreen screen(rig.sim.world, {{"takes", {LockAnswer::Kind::asked, {}}}});
+    rig.start(screen);
+    rig.run(10);
+    screen.lockUnheard();
+    rig.fresh();
+    rig.core->lockMac("test");
+    rig.run(6);
+    auto messages = rig.fresh();
+    std::erase_if(messages, [](const std::string& m) { return m.starts_with("RSSI "); });
+    EXPECT_EQ(messages, (std::vector<std::string>{"LOCK: test", "Screen locked"}));
+    EXPECT_TRUE(screen.asked.empty());
+    EXPECT_FALSE(rig.core->confirmingLock());
+}
+
+// Our lock, lost with the locker that showed it, is asked for again at once, starting with the way after
+// the one asked last and round to it; the user is told when none locks again, and the day's count keeps
+// the lock that was made. The user's own lock, lost, leaves the screen open to the usual judgement.
+TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
+    using Kind = LockAnswer::Kind;
+    const std::vector<ScriptedScreen::Way> ways = {{"logind", {Kind::asked, {}}},
+                                                   {"screen saver", {Kind::asked, {}}},
+                                                   {"xdg-screensaver", {Kind::refused, "exit status 4"}}};
+    const std::string notice = "> notify critical \"Your screen is not locked\" \"Work iPhone went away, but "
+                               "Varnel could not lock the screen. Lock it by hand.\"";
+    for (const bool lockedAgain : {false, true}) {
+        SCOPED_TRACE(lockedAgain ? "locked again by the next way that takes it" : "never locked again");
+        Rig rig(phoneAt(10));
+        ScriptedScreen screen(rig.sim.world, ways);
+        rig.start(screen);
+        rig.run(0.5);
+        rig.hold({-60}, 8);
+        while (!rig.core->confirmingLock())
+            rig.hold({-90}, 1);
+        rig.hold({-90}, 6); // the first way has had its 5 s; the desktop locks on the second
+        screen.lock();
+        EXPECT_EQ(screen.asked, (std::vector<std::string>{"logind", "screen saver"}));
+        rig.fresh();
+
+        screen.lose("screen saver");
+        EXPECT_TRUE(rig.core->screenLocked()) << "a lock is under way again";
+        if (lockedAgain) {
+            rig.hold({-90}, 3);
+            screen.lock();
+        }
+        rig.hold({-90}, 15);
+        auto messages = rig.fresh();
+        std::erase_if(messages, [](const std::string& m) { return m.starts_with("RSSI "); });
+        if (lockedAgain) {
+            EXPECT_EQ(messages, (std::vector<std::string>{
+                                    "Lock lost (screen saver gone)",
+                                    "Lock not confirmed (xdg-screensaver: exit status 4)", "Screen locked"}));
+            EXPECT_EQ(screen.asked.size(), 4u);
+            screen.unlock();
+            rig.run(1);
+            EXPECT_EQ(rig.count("> welcome back"), 1) << "still our own lock";
+        } else {
+            EXPECT_EQ(messages,
+                      (std::vector<std::string>{"Lock lost (screen saver gone)",
+                                                "Lock not confirmed (xdg-screensaver: exit status 4)",
+                                                "Lock not confirmed in 5 s (logind)",
+                                                "Lock not confirmed in 5 s (screen saver)",
+                                                "Lock failed: not confirmed by any way", notice}));
+            EXPECT_EQ(screen.asked, (std::vector<std::string>{"logind", "screen saver", "xdg-screensaver",
+                                                              "logind", "screen saver"}));
+            EXPECT_FALSE(rig.core->screenLocked());
+        }
+        EXPECT_EQ(rig.core->settings().lockCount, 1);
+    }
+
+    // The user's own lock: nothing is asked; the screen is open again.
+    Rig rig(phoneAt(10));
+    ScriptedScreen screen(rig.sim.world, ways);
+    rig.start(screen);
+    rig.run(0.5);
+    rig.hold({-60}, 8);
+    screen.lock();
+    rig.fresh();
+    screen.lose("xscreensaver");
+    rig.hold({-60}, 10);
+    auto messages = rig.fresh();
+    std::erase_if(messages, [](const std::string& m) { return m.starts_with("RSSI "); });
+    EXPECT_EQ(messages, std::vector<std::string>{"Lock lost (xscreensaver gone)"});
+    EXPECT_TRUE(screen.asked.empty());
+    EXPECT_FALSE(rig.core->screenLocked());
 }
 
 // One notification per away episode: a retry that fails again says nothing more, nor one that fails after

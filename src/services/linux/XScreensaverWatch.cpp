@@ -1,0 +1,133 @@
+#include "services/linux/XScreensaverWatch.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QFileInfo>
+
+namespace varnel::linux_platform {
+namespace {
+
+// While the screen is locked, xscreensaver is asked this often whether it still runs.
+constexpr int pollWhileLockedMs = 3000;
+// A -watch that ended is started again after this long, then twice as long each time, up to the last.
+constexpr int firstRewatch = 30;
+constexpr int lastRewatch = 600;
+
+std::unique_ptr<QProcess> quietProcess(QObject* parent) {
+    auto process = std::make_unique<QProcess>(parent);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    return process;
+}
+
+// A process is never deleted from inside its own signal.
+void dispose(std::unique_ptr<QProcess>& process) {
+    if (!process) return;
+    process->disconnect();
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    process.release()->deleteLater();
+}
+
+} // namespace
+
+XScreensaverWatch::XScreensaverWatch(QString command, bool hasDisplay, Changed changed)
+    : command_(std::move(command)), available_(hasDisplay && QFileInfo(command_).isExecutable()),
+      changed_(std::move(changed)) {
+    poll_.setInterval(pollWhileLockedMs);
+    connect(&poll_, &QTimer::timeout, this, [this] { check(); });
+    rewatch_.setSingleShot(true);
+    connect(&rewatch_, &QTimer::timeout, this, [this] {
+        if (!watch_) watch();
+    });
+}
+
+XScreensaverWatch::~XScreensaverWatch() {
+    dispose(watch_);
+    dispose(time_);
+}
+
+void XScreensaverWatch::refresh(std::function<void()> done) {
+    waiting_.push_back(std::move(done));
+    check();
+}
+
+// Reads the state with -time. -watch runs from before that read on, so that no change falls between the two.
+void XScreensaverWatch::check() {
+    if (!available_) {
+        QTimer::singleShot(0, this, [this] {
+            for (auto& done : std::exchange(waiting_, {}))
+                done();
+        });
+        return;
+    }
+    if (time_) return; // its end answers everyone waiting
+    if (!watch_) watch();
+    time_ = quietProcess(this);
+    auto finish = [this](bool ran) {
+        const QString said = QString::fromLocal8Bit(time_->readAllStandardOutput());
+        dispose(time_);
+        // "XScreenSaver 6.06: screen locked since ...", "... blanked since ...", "... non-blanked since ...";
+        // without an xscreensaver on the display it fails.
+        if (ran && said.contains(QLatin1String("XScreenSaver")))
+            report(said.contains(QLatin1String("screen locked")));
+        else
+            report(std::nullopt);
+        for (auto& done : std::exchange(waiting_, {}))
+            done();
+    };
+    connect(time_.get(), &QProcess::finished, this, [finish](int code, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit && code == 0);
+    });
+    connect(time_.get(), &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(false);
+    });
+    time_->start(command_, {QStringLiteral("-time")});
+}
+
+void XScreensaverWatch::watch() {
+    watch_ = quietProcess(this);
+    connect(watch_.get(), &QProcess::readyReadStandardOutput, this, [this] { readWatch(); });
+    connect(watch_.get(), &QProcess::finished, this, [this] { watchEnded(); });
+    connect(watch_.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) watchEnded();
+    });
+    watch_->start(command_, {QStringLiteral("-watch")});
+}
+
+void XScreensaverWatch::readWatch() {
+    while (watch_ && watch_->canReadLine()) {
+        // "LOCK <date>" when the screen locks; "UNBLANK <date>" when it is back, and when xscreensaver
+        // starts; a blank without a lock ("BLANK") changes nothing we follow.
+        const QByteArray line = watch_->readLine().trimmed();
+        const QByteArray word = line.left(line.indexOf(' '));
+        if (word == "LOCK")
+            report(true);
+        else if (word == "UNBLANK")
+            report(false);
+    }
+    if (watch_) rewatchSeconds_ = 0;
+}
+
+// -watch ends only when it cannot follow the display any more; it is started again later.
+void XScreensaverWatch::watchEnded() {
+    dispose(watch_);
+    if (rewatch_.isActive()) return;
+    rewatchSeconds_ = rewatchSeconds_ == 0 ? firstRewatch : std::min(rewatchSeconds_ * 2, lastRewatch);
+    rewatch_.start(rewatchSeconds_ * 1000);
+}
+
+void XScreensaverWatch::report(std::optional<bool> locked) {
+    if (locked.value_or(false))
+        poll_.start();
+    else
+        poll_.stop();
+    if (locked == state_) return;
+    state_ = locked;
+    if (changed_) changed_(locked);
+}
+
+} // namespace varnel::linux_platform
