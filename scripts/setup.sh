@@ -19,6 +19,8 @@ lean=(# the views: Qt Quick and the QML modules they load at run time, the platf
       xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox
       # the Wayland test: sway on its headless backend, waybar as the tray host, grim, Qt's Wayland plugin
       sway waybar grim qt6-wayland
+      # the lockers test: real screen lockers on the virtual display, and xdg-screensaver
+      xscreensaver mate-screensaver xss-lock xsecurelock xdg-utils
       # the package test: the Debian package built with CPack, its dependencies, its metadata and lintian
       dpkg-dev file lintian appstream desktop-file-utils
       # the fuzz targets: clang and its libFuzzer and sanitizer runtimes

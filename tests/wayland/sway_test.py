@@ -14,12 +14,14 @@ the unprivileged user nobody, from copies of the program in a folder of the test
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'lockers'))
+from desktop import end_processes  # noqa: E402
 
 PROGRAM = MOCKS = SETTINGS = None
 USER = 65534  # nobody
@@ -98,23 +100,8 @@ class Desktop:
             raise RuntimeError('waybar did not offer a tray:\n' + self.read('sway.log'))
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        # What they started (waybar, the bar's helpers): every process left with this desktop's runtime folder.
-        mark = ('XDG_RUNTIME_DIR=' + self.run).encode()
-        for pid in filter(str.isdigit, os.listdir('/proc')):
-            try:
-                with open(f'/proc/{pid}/environ', 'rb') as f:
-                    if mark in f.read().split(b'\0'):
-                        os.kill(int(pid), signal.SIGKILL)
-            except OSError:
-                pass
+        # With what they started: waybar, the bar's helpers.
+        end_processes(self.processes, self.run)
         for log in self.outputs:
             log.close()
         shutil.rmtree(self.root, ignore_errors=True)
