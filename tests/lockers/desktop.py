@@ -12,7 +12,7 @@
         d.close()                                                     # everything it started, gone
 
 What there is:
-- an Xvfb display of its own (`d.display`, a free number chosen by Xvfb itself);
+- an Xvfb display of its own (`d.display`, a free number from 200 on, never :0);
 - a session bus and a system bus (`d.session`, `d.system`: addresses) run by dbus-daemon with a config of
   this desktop's own, whose only service folder is `d.services` (session) or an empty one (system): nothing
   installed on the machine can be activated unless a test puts a service file there (`activatable`), or
@@ -43,6 +43,7 @@ environment (what the lockers started themselves), then removes the folder.
 """
 import json
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -235,22 +236,30 @@ class Desktop:
     # --- the display and the buses ---
 
     def start_display(self):
-        """Xvfb on the first free display number, which it picks and writes to a pipe."""
-        read, write = os.pipe()
-        self.start(['Xvfb', '-displayfd', str(write), '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
-                   'xvfb', pass_fds=(write,))
-        os.close(write)
-        number = b''
-        end = time.monotonic() + LIMIT
-        while not number.endswith(b'\n') and time.monotonic() < end:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if not number.strip().isdigit():
-            raise RuntimeError('Xvfb did not start:\n' + self.read('xvfb'))
-        self.display = ':' + number.decode().strip()
+        """Xvfb on a free display number that other jobs are unlikely to take at the same time, and never :0,
+        which X programs started without DISPLAY (xdg-screensaver, say) fall back to. Xvfb writes the number
+        to a pipe once it takes clients; -noreset keeps it from starting over when its last client leaves."""
+        for _ in range(10):
+            number = random.randrange(200, 900)
+            if os.path.exists(f'/tmp/.X{number}-lock') or os.path.exists(f'/tmp/.X11-unix/X{number}'):
+                continue
+            read, write = os.pipe()
+            xvfb = self.start(['Xvfb', f':{number}', '-displayfd', str(write), '-screen', '0', '1280x800x24',
+                               '-nolisten', 'tcp', '-noreset'], 'xvfb', pass_fds=(write,))
+            os.close(write)
+            said = b''
+            end = time.monotonic() + LIMIT
+            while not said.endswith(b'\n') and time.monotonic() < end:
+                chunk = os.read(read, 16)
+                if not chunk:
+                    break
+                said += chunk
+            os.close(read)
+            if said.strip().isdigit():
+                self.display = ':' + said.decode().strip()
+                return
+            xvfb.wait(10)  # the number was taken after all: another
+        raise RuntimeError('Xvfb did not start:\n' + self.read('xvfb'))
 
     def start_bus(self, name, services):
         socket = os.path.join(self.run, name + '-bus')

@@ -143,7 +143,7 @@ class LockersTest(unittest.TestCase):
         locker.start(d)
         log = self.walk_away_until_verdict(d)
         says, words = locker.says(d)
-        self.assertIn('LOCK: Work iPhone away', log, self.report(d, 'locker'))
+        self.assertIn('LOCK: Work iPhone away', log, words + self.report(d, 'locker'))
         self.assertEqual({'locker says locked': says, 'Screen locked': 'Screen locked' in log,
                           'Lock failed': 'Lock failed' in log, 'critical notifications': len(d.critical(NOT_LOCKED))},
                          {'locker says locked': True, 'Screen locked': True, 'Lock failed': False,

@@ -1,6 +1,8 @@
 #include "services/linux/XScreensaverWatch.h"
 
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
 #include <utility>
 
 #include <QFileInfo>
@@ -14,10 +16,15 @@ constexpr int pollWhileLockedMs = 3000;
 constexpr int firstRewatch = 30;
 constexpr int lastRewatch = 600;
 
+// -time gets this long to answer; one that hangs (an X server that does not answer) counts as no answer.
+constexpr int timeLimitMs = 5000;
+
 std::unique_ptr<QProcess> quietProcess(QObject* parent) {
     auto process = std::make_unique<QProcess>(parent);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    // It ends with us, even when we are killed: a -watch would otherwise wait for the display to go.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     return process;
 }
 
@@ -86,6 +93,7 @@ void XScreensaverWatch::check() {
         if (error == QProcess::FailedToStart) finish(false);
     });
     time_->start(command_, {QStringLiteral("-time")});
+    QTimer::singleShot(timeLimitMs, time_.get(), [process = time_.get()] { process->kill(); });
 }
 
 void XScreensaverWatch::watch() {
