@@ -424,15 +424,18 @@ class Core : public CentralDelegate, public PeripheralDelegate {
         std::optional<Uuid> away;
         // Asked again after the lock was lost: the day's count holds it from when it was first made.
         bool again = false;
+        // Asked again for the user's own lock: there is no device whose absence it is for.
+        bool usersOwn = false;
     };
     std::optional<LockAttempt> lockAttempt_;
-    // Our own lock while it holds, from its confirmation to the unlock: what it was for, and the way asked
-    // last for it.
-    struct MadeLock {
+    // The lock that holds while the screen is locked: whose it is, what ours was for, and the way asked last
+    // for it (none for the user's own).
+    struct HeldLock {
+        bool usersOwn = true;
         std::optional<Uuid> away;
         std::string way;
     };
-    std::optional<MadeLock> made_;
+    HeldLock held_;
     std::uint64_t lockSerial_ = 0;
     std::optional<Instant> nextLockAllowed_;
     // The causes of the locks that could not be made since the user was told (a device, or none for

@@ -19,6 +19,8 @@ void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
     if (demo_) return;
     withdrawWarning();
     log("LOCK: " + reason);
+    // A screen that a locker already shows locked is not asked for again, and that lock is not ours.
+    if (platform_.screen.isScreenLocked()) return didLock();
     rollLockDay();
     updateSettings([](Settings& s) {
         if (s.lockCount < std::numeric_limits<int>::max()) s.lockCount += 1;
@@ -33,8 +35,6 @@ void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
 }
 
 void Core::tryNextLockWay() {
-    // A screen that some locker already shows locked is not asked for again.
-    if (platform_.screen.isScreenLocked()) return didLock();
     LockAttempt& attempt = *lockAttempt_;
     if (attempt.next == attempt.ways.size()) return lockNotConfirmed();
     const std::string way = attempt.ways[attempt.next++];
@@ -59,7 +59,8 @@ void Core::tryNextLockWay() {
 }
 
 void Core::lockNotConfirmed() {
-    const LockAttempt attempt = *std::exchange(lockAttempt_, std::nullopt);
+    const LockAttempt attempt = std::move(*lockAttempt_);
+    lockAttempt_.reset();
     const std::optional<Uuid> away = attempt.away;
     log("Lock failed: not confirmed by any way");
     screenLocked_ = platform_.screen.isScreenLocked();
@@ -70,6 +71,11 @@ void Core::lockNotConfirmed() {
     published();
     // While Bluetooth stays off nothing else asks again: the ticks judge no device then.
     if (!bluetoothOn_) lockIfBluetoothStaysOff(retryAfter);
+    if (attempt.usersOwn)
+        return platform_.notifier.notify(
+            "Your screen is not locked",
+            "The screen locker stopped, and Varnel could not lock the screen again. Lock it by hand.",
+            Urgency::critical);
 
     // A cause that is over by now (the device is back) needs no word.
     if (!stillAway(away)) return;
@@ -102,10 +108,11 @@ void Core::didLock() {
         // Confirmed, by whichever way: still our own lock.
         const LockAttempt& attempt = *lockAttempt_;
         platform_.queue.cancel(attempt.timer);
-        made_ = MadeLock{attempt.away, attempt.next > 0 ? attempt.ways[attempt.next - 1] : std::string()};
+        held_ = {attempt.usersOwn, attempt.away, attempt.next > 0 ? attempt.ways[attempt.next - 1] : ""};
         lockAttempt_.reset();
-    } else if (lockedByUsAt_ && now() - *lockedByUsAt_ > 10.0) {
-        lockedByUsAt_.reset();
+    } else {
+        if (lockedByUsAt_ && now() - *lockedByUsAt_ > 10.0) lockedByUsAt_.reset();
+        held_ = {};
     }
     notLocked_.reset();
     screenLocked_ = true;
@@ -115,7 +122,6 @@ void Core::didLock() {
 
 void Core::didUnlock() {
     screenLocked_ = false;
-    made_.reset();
     notLocked_.reset();
     for (const auto& device : activeDevices()) {
         auto it = live_.find(device.id);
@@ -134,16 +140,17 @@ void Core::didUnlock() {
 
 void Core::lockLost(const std::string& source) {
     log("Lock lost (" + source + " gone)");
-    if (lockAttempt_) return; // a request under way goes on
-    const std::optional<MadeLock> made = std::exchange(made_, std::nullopt);
-    // The user's own lock: from now on the screen is open, and a device away locks it as usual. Our own is
-    // asked for again at once, starting with the way after the one asked last, round to that one.
-    screenLocked_ = made && !demo_ && settings_.enabled;
+    // Nothing held (a request under way goes on).
+    if (!screenLocked_ || lockAttempt_) return;
+    // Whoever locked, ours or the user's own, wanted the screen locked: it is asked for again at once,
+    // starting with the way after the one asked last, round to that one.
+    screenLocked_ = !demo_ && settings_.enabled;
     if (screenLocked_) {
         std::vector<std::string> ways = platform_.screen.lockWays();
-        if (auto last = std::find(ways.begin(), ways.end(), made->way); last != ways.end())
+        if (auto last = std::find(ways.begin(), ways.end(), held_.way); last != ways.end())
             std::rotate(ways.begin(), last + 1, ways.end());
-        lockAttempt_ = LockAttempt{.ways = std::move(ways), .away = made->away, .again = true};
+        lockAttempt_ = LockAttempt{
+            .ways = std::move(ways), .away = held_.away, .again = true, .usersOwn = held_.usersOwn};
     }
     published();
     if (lockAttempt_) tryNextLockWay();

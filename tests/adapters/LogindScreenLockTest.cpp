@@ -263,7 +263,8 @@ TEST_F(LogindScreenLockTest, ARefusedSessionLockLooksTheSessionUpAgain) {
 }
 
 // Lockers that never set LockedHint still announce the desktop's screen saver: its ActiveChanged then
-// reports lock and unlock, so that after our own lock the unlock is seen and later locks happen.
+// reports lock and unlock, so that after our own lock the unlock is seen and later locks happen; an unset
+// LockedHint read meanwhile changes nothing.
 TEST_F(LogindScreenLockTest, ALockerWithoutLockedHintIsFollowedThroughTheScreenSaver) {
     ASSERT_TRUE(startLogind());
     addSession(QStringLiteral("c1"));
@@ -274,6 +275,8 @@ TEST_F(LogindScreenLockTest, ALockerWithoutLockedHintIsFollowedThroughTheScreenS
         makeLock(QStringLiteral("c1"));
         ASSERT_TRUE(started());
         EXPECT_TRUE(lock->isScreenLocked()) << "the screen saver is active at start";
+        // A LockedHint that this locker never sets says nothing of its lock.
+        setLockedHint(QStringLiteral("c1"), false);
 
         setScreenSaver(name, false);
         setScreenSaver(name, true);

@@ -43,7 +43,9 @@ LogindOptions LogindOptions::fromEnvironment() {
     options.sessionId = qEnvironmentVariable("XDG_SESSION_ID");
     options.pid = quint32(::getpid());
     options.uid = quint32(::getuid());
-    options.xDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
+    // xscreensaver runs on X11 alone; on Wayland a command on DISPLAY might only start Xwayland for nothing.
+    options.xDisplay =
+        !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     return options;
 }
 
@@ -167,7 +169,8 @@ void LogindScreenLock::onLockedHint() {
     if (value && value->metaType() == QMetaType::fromType<bool>()) {
         hint_ = value->toBool();
         hintKept_ = hintKept_ || hint_;
-        if (!starting_) setLocked(hint_);
+        // A read that finds it unset (logind back, say) does not undo what a locker shows.
+        if (!starting_) setLocked(hint_ || lockersSayLocked());
     }
     if (lockedHint_->settled()) sessionReady();
 }
@@ -179,7 +182,7 @@ bool LogindScreenLock::lockersSayLocked() const {
 void LogindScreenLock::onLocker(const std::string& source, std::optional<bool> active) {
     if (starting_ || hintKept_) return;
     const bool locked = lockersSayLocked();
-    if (!active && locked_ && !locked) {
+    if (!active.has_value() && locked_ && !locked) {
         locked_ = false;
         if (events_.lockLost) events_.lockLost(source);
         return;
@@ -260,7 +263,10 @@ void LogindScreenLock::lockSession(std::function<void(LockAnswer)> answered) {
 void LogindScreenLock::lockXscreensaver(std::function<void(LockAnswer)> answered) {
     xscreensaver_.refresh([this, answered = std::move(answered)]() mutable {
         if (!xscreensaver_.running()) return answered({LockAnswer::Kind::missing, {}});
-        if (xscreensaver_.locked()) return answered({LockAnswer::Kind::asked, {}});
+        if (xscreensaver_.locked()) {
+            if (!starting_ && !hintKept_) setLocked(true);
+            return answered({LockAnswer::Kind::asked, {}});
+        }
         run(options_.xscreensaverCommand, {QStringLiteral("-lock")}, std::move(answered));
     });
 }

@@ -25,7 +25,7 @@ struct LogindOptions {
     QString loginctl = QStringLiteral("/usr/bin/loginctl");
     QString xdgScreensaver = QStringLiteral("/usr/bin/xdg-screensaver");
     QString xscreensaverCommand = QStringLiteral("/usr/bin/xscreensaver-command");
-    // An X display to follow xscreensaver on (DISPLAY is set).
+    // An X11 session, with a display to follow xscreensaver on.
     bool xDisplay = false;
     // Runs a program without waiting for it; `answered` later tells how that went. When unset, the program
     // is run as a child process (`runLockProgram`).

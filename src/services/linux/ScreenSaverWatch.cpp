@@ -27,11 +27,11 @@ ScreenSaverWatch::ScreenSaverWatch(QDBusConnection bus, Changed changed)
             std::make_unique<QDBusServiceWatcher>(name, bus_, QDBusServiceWatcher::WatchForOwnerChange);
         connect(s->watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this, s](const QString&, const QString&, const QString& newOwner) {
-                    // A new owner starts from scratch. With none, nothing is known until one comes, and a
-                    // read still waiting is answered by the going.
+                    // What the owner said went with it; a new one starts from scratch. With none, nothing
+                    // is known until one comes, and a read still waiting is answered by the going.
                     ++s->generation;
+                    if (s->active.has_value()) report(*s, std::nullopt);
                     if (!newOwner.isEmpty()) return read(*s);
-                    if (s->active) report(*s, std::nullopt);
                     settle(*s);
                 });
         // Some desktops announce the same object at more than one path: listen at every path of the owner.

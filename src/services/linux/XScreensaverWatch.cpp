@@ -74,26 +74,30 @@ void XScreensaverWatch::check() {
     if (time_) return; // its end answers everyone waiting
     if (!watch_) watch();
     time_ = quietProcess(this);
-    auto finish = [this](bool ran) {
-        const QString said = QString::fromLocal8Bit(time_->readAllStandardOutput());
+    QProcess* process = time_.get();
+    // What was heard (`state`, nothing when no xscreensaver runs) is reported before anyone waiting is
+    // answered; a -time that hung or could not start tells nothing, and the state stays as it was.
+    auto finish = [this](bool heard, std::optional<bool> state) {
         dispose(time_);
-        // "XScreenSaver 6.06: screen locked since ...", "... blanked since ...", "... non-blanked since ...";
-        // without an xscreensaver on the display it fails.
-        if (ran && said.contains(QLatin1String("XScreenSaver")))
-            report(said.contains(QLatin1String("screen locked")));
-        else
-            report(std::nullopt);
-        for (auto& done : std::exchange(waiting_, {}))
+        auto waiting = std::exchange(waiting_, {});
+        if (heard) report(state);
+        for (auto& done : waiting)
             done();
     };
-    connect(time_.get(), &QProcess::finished, this, [finish](int code, QProcess::ExitStatus status) {
-        finish(status == QProcess::NormalExit && code == 0);
+    connect(process, &QProcess::finished, this, [process, finish](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit) return finish(false, std::nullopt);
+        // "XScreenSaver 6.06: screen locked since ...", "... blanked since ...", "... non-blanked since ...";
+        // without an xscreensaver on the display it fails.
+        const QString said = QString::fromLocal8Bit(process->readAllStandardOutput());
+        if (code == 0 && said.contains(QLatin1String("XScreenSaver")))
+            return finish(true, said.contains(QLatin1String("screen locked")));
+        finish(true, std::nullopt);
     });
-    connect(time_.get(), &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) finish(false);
+    connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(false, std::nullopt);
     });
-    time_->start(command_, {QStringLiteral("-time")});
-    QTimer::singleShot(timeLimitMs, time_.get(), [process = time_.get()] { process->kill(); });
+    QTimer::singleShot(timeLimitMs, process, [process] { process->kill(); });
+    process->start(command_, {QStringLiteral("-time")});
 }
 
 void XScreensaverWatch::watch() {
@@ -120,10 +124,11 @@ void XScreensaverWatch::readWatch() {
     if (watch_) rewatchSeconds_ = 0;
 }
 
-// -watch ends only when it cannot follow the display any more; it is started again later.
+// -watch ends only when it cannot follow the display any more: it is started again later while xscreensaver
+// is known to run, and with the next read otherwise.
 void XScreensaverWatch::watchEnded() {
     dispose(watch_);
-    if (rewatch_.isActive()) return;
+    if (!running() || rewatch_.isActive()) return;
     rewatchSeconds_ = rewatchSeconds_ == 0 ? firstRewatch : std::min(rewatchSeconds_ * 2, lastRewatch);
     rewatch_.start(rewatchSeconds_ * 1000);
 }

@@ -285,7 +285,8 @@ TEST(LockingTest, EachWayOfAskingHasFiveSecondsToShowALockedScreen) {
     }
 }
 
-// A screen that a locker already shows locked is not asked for again: the lock is confirmed at once.
+// A screen that a locker already shows locked is not asked for again: the lock is confirmed at once, and it
+// is not ours (not counted, no welcome back).
 TEST(LockingTest, AScreenAlreadyLockedIsNotAskedForAgain) {
     Rig rig(Config{});
     ScriptedScreen screen(rig.sim.world, {{"takes", {LockAnswer::Kind::asked, {}}}});
@@ -300,11 +301,14 @@ TEST(LockingTest, AScreenAlreadyLockedIsNotAskedForAgain) {
     EXPECT_EQ(messages, (std::vector<std::string>{"LOCK: test", "Screen locked"}));
     EXPECT_TRUE(screen.asked.empty());
     EXPECT_FALSE(rig.core->confirmingLock());
+    EXPECT_EQ(rig.core->settings().lockCount, 0);
+    EXPECT_FALSE(rig.core->lockedByUsAt().has_value());
 }
 
 // Our lock, lost with the locker that showed it, is asked for again at once, starting with the way after
 // the one asked last and round to it; the user is told when none locks again, and the day's count keeps
-// the lock that was made. The user's own lock, lost, leaves the screen open to the usual judgement.
+// the lock that was made. The user's own lock, lost, is asked for again from the first way, and the user
+// told when none locks, whether or not a device is away.
 TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
     using Kind = LockAnswer::Kind;
     const std::vector<ScriptedScreen::Way> ways = {{"logind", {Kind::asked, {}}},
@@ -322,8 +326,11 @@ TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
         while (!rig.core->confirmingLock())
             rig.hold({-90}, 1);
         rig.hold({-90}, 6); // the first way has had its 5 s; the desktop locks on the second
+        screen.lose("GNOME screen saver"); // another locker goes while the request is under way: it goes on
+        EXPECT_TRUE(rig.core->confirmingLock());
         screen.lock();
         EXPECT_EQ(screen.asked, (std::vector<std::string>{"logind", "screen saver"}));
+        EXPECT_TRUE(rig.saw("Lock lost (GNOME screen saver gone)"));
         rig.fresh();
 
         screen.lose("screen saver");
@@ -357,7 +364,7 @@ TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
         EXPECT_EQ(rig.core->settings().lockCount, 1);
     }
 
-    // The user's own lock: nothing is asked; the screen is open again.
+    // The user's own lock, the phone on the desk.
     Rig rig(phoneAt(10));
     ScriptedScreen screen(rig.sim.world, ways);
     rig.start(screen);
@@ -366,12 +373,20 @@ TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
     screen.lock();
     rig.fresh();
     screen.lose("xscreensaver");
-    rig.hold({-60}, 10);
+    rig.hold({-60}, 12);
     auto messages = rig.fresh();
     std::erase_if(messages, [](const std::string& m) { return m.starts_with("RSSI "); });
-    EXPECT_EQ(messages, std::vector<std::string>{"Lock lost (xscreensaver gone)"});
-    EXPECT_TRUE(screen.asked.empty());
+    EXPECT_EQ(
+        messages,
+        (std::vector<std::string>{
+            "Lock lost (xscreensaver gone)", "Lock not confirmed in 5 s (logind)",
+            "Lock not confirmed in 5 s (screen saver)", "Lock not confirmed (xdg-screensaver: exit status 4)",
+            "Lock failed: not confirmed by any way",
+            "> notify critical \"Your screen is not locked\" \"The screen locker stopped, and Varnel "
+            "could not lock the screen again. Lock it by hand.\""}));
+    EXPECT_EQ(screen.asked, (std::vector<std::string>{"logind", "screen saver", "xdg-screensaver"}));
     EXPECT_FALSE(rig.core->screenLocked());
+    EXPECT_EQ(rig.core->settings().lockCount, 0);
 }
 
 // One notification per away episode: a retry that fails again says nothing more, nor one that fails after
