@@ -105,7 +105,7 @@ void Core::endNotLockedEpisodeIfOver() {
 
 void Core::didLock() {
     if (lockAttempt_) {
-        // Confirmed, by whichever way: still our own lock.
+        // Confirmed, by whichever way: the lock is still whose it was asked for.
         const LockAttempt& attempt = *lockAttempt_;
         platform_.queue.cancel(attempt.timer);
         held_ = {attempt.usersOwn, attempt.away, attempt.next > 0 ? attempt.ways[attempt.next - 1] : ""};

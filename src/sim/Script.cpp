@@ -361,8 +361,7 @@ void Runner::afterStart(const std::string& command) {
         expect(2);
         if (words_[1].text == "lock") sim_.screen.lockedByUser();
         else if (words_[1].text == "unlock") sim_.screen.unlockedByUser();
-        else
-            fail("expected lock, unlock or lost, got '" + words_[1].text + "'");
+        else fail("expected lock, unlock or lost, got '" + words_[1].text + "'");
     } else if (command == "sleep") {
         expect(1);
         sim_.screen.sleep();
