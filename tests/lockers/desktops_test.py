@@ -41,6 +41,14 @@ SAVERS = {'org.freedesktop.ScreenSaver': 'screen saver', 'org.gnome.ScreenSaver'
           'org.mate.ScreenSaver': 'MATE screen saver'}
 
 
+def screen_saver_active(world, name, path, interface):
+    """A screen saver's GetActive on the desktop's session bus, or None when it does not answer."""
+    try:
+        return bool(world.object(world.session, name, path).GetActive(dbus_interface=interface, timeout=10))
+    except dbus.DBusException:
+        return None
+
+
 class World(harness.Desktop):
     """desktop.py's desktop as a real session has it: the session bus also activates what the machine has
     installed, every process carries the desktop
@@ -172,12 +180,9 @@ class GnomeShell:
 
     def says_locked(self):
         """The shell's screen shield (org.gnome.ScreenSaver's GetActive, asked of the shell itself, so as not to
-        start the activatable helper), or None when it does not answer."""
-        try:
-            return bool(self.world.object(self.world.session, 'org.gnome.Shell.ScreenShield', '/org/gnome/ScreenSaver')
-                        .GetActive(dbus_interface='org.gnome.ScreenSaver', timeout=10))
-        except dbus.DBusException:
-            return None
+        start the activatable helper)."""
+        return screen_saver_active(self.world, 'org.gnome.Shell.ScreenShield', '/org/gnome/ScreenSaver',
+                                   'org.gnome.ScreenSaver')
 
     def screenshot(self, path):
         """Wakes the blanked screen with a nudge of the pointer (mutter's remote-desktop service), then asks
@@ -255,11 +260,8 @@ class PlasmaLocker:
             wait_for(lambda: 'GetAll ' + SESSION in logind())
 
     def says_locked(self):
-        try:
-            return bool(self.world.object(self.world.session, 'org.freedesktop.ScreenSaver', '/ScreenSaver')
-                        .GetActive(dbus_interface='org.freedesktop.ScreenSaver', timeout=10))
-        except dbus.DBusException:
-            return None
+        return screen_saver_active(self.world, 'org.freedesktop.ScreenSaver', '/ScreenSaver',
+                                   'org.freedesktop.ScreenSaver')
 
     def screenshot(self, path):
         status = os.spawnvp(os.P_WAIT, 'import', ['import', '-display', self.world.display, '-window', 'root', path])

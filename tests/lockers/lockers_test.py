@@ -38,42 +38,48 @@ def inhibited(d, why):
 
 # --- the lockers: how each starts, and whether it says the screen is locked (yes or no, and its words) ---
 
+def start_locker(d, argv, started, inhibitor):
+    """Starts the locker `argv` as nobody; it is up once `started()` holds (when given) and, with a logind, once
+    it has taken a sleep inhibitor for `inhibitor`: it is on the private system bus and hears the session's
+    Lock."""
+    d.start(argv, 'locker')
+    if started and not wait_for(started):
+        raise RuntimeError(f'{argv[0]} did not start:\n' + d.read('locker'))
+    if d.logind and not wait_for(lambda: inhibited(d, inhibitor)):
+        raise RuntimeError(f'{argv[0]} is not on the system bus:\n' + d.read('locker'))
+
+
+def command_says(d, argv, locked):
+    """Whether the locker's own command `argv` prints `locked`, and all it printed."""
+    status, out, err = d.run_as_user(argv)
+    return locked in out, f'{" ".join(argv)}: {status} {out.strip()} {err.strip()}'
+
+
 def start_xscreensaver(d):
     config = os.path.join(d.home, '.xscreensaver')
     with open(config, 'w') as f:
         f.write('lock: True\nfade: False\nunfade: False\nmode: blank\n')
     os.chown(config, USER, USER)
-    d.start(['xscreensaver', '-no-splash'], 'locker')
-    if not wait_for(lambda: d.run_as_user(['xscreensaver-command', '-time'])[0] == 0):
-        raise RuntimeError('xscreensaver did not start:\n' + d.read('locker'))
-    # With a logind, xscreensaver-systemd (which xscreensaver starts) must be on the private system bus to hear
-    # the session's Lock.
-    if d.logind and not wait_for(lambda: inhibited(d, 'lock screen on suspend')):
-        raise RuntimeError('xscreensaver-systemd is not on the system bus:\n' + d.read('locker'))
+    # The inhibitor is xscreensaver-systemd's, which xscreensaver starts.
+    start_locker(d, ['xscreensaver', '-no-splash'],
+                 lambda: d.run_as_user(['xscreensaver-command', '-time'])[0] == 0, 'lock screen on suspend')
 
 
 def xscreensaver_says(d):
-    status, out, err = d.run_as_user(['xscreensaver-command', '-time'])
-    return 'screen locked' in out, f'xscreensaver-command -time: {status} {out.strip()} {err.strip()}'
+    return command_says(d, ['xscreensaver-command', '-time'], 'screen locked')
 
 
 def start_mate_screensaver(d):
-    d.start(['mate-screensaver', '--no-daemon'], 'locker')
-    if not wait_for(lambda: 'org.mate.ScreenSaver' in d.names(d.session)):
-        raise RuntimeError('mate-screensaver did not start:\n' + d.read('locker'))
-    if d.logind and not wait_for(lambda: inhibited(d, 'Lock screen before sleep')):
-        raise RuntimeError('mate-screensaver is not on the system bus:\n' + d.read('locker'))
+    start_locker(d, ['mate-screensaver', '--no-daemon'], lambda: 'org.mate.ScreenSaver' in d.names(d.session),
+                 'Lock screen before sleep')
 
 
 def mate_screensaver_says(d):
-    status, out, err = d.run_as_user(['mate-screensaver-command', '-q'])
-    return 'The screensaver is active' in out, f'mate-screensaver-command -q: {status} {out.strip()} {err.strip()}'
+    return command_says(d, ['mate-screensaver-command', '-q'], 'The screensaver is active')
 
 
 def start_xss_lock(d):
-    d.start(['xss-lock', '--', 'xsecurelock'], 'locker')
-    if not wait_for(lambda: inhibited(d, 'Lock screen first')):
-        raise RuntimeError('xss-lock is not on the system bus:\n' + d.read('locker'))
+    start_locker(d, ['xss-lock', '--', 'xsecurelock'], None, 'Lock screen first')
 
 
 def xsecurelock_says(d):

@@ -228,15 +228,10 @@ void LogindScreenLock::lockNow(const std::string& way, std::function<void(LockAn
     if (way == "logind") return lockSession(std::move(answered));
     if (way == "loginctl")
         return run(options_.loginctl, {QStringLiteral("lock-session")}, std::move(answered));
-    if (way == "screen saver")
-        return callScreenSaverLock(sessionBus_, QStringLiteral("org.freedesktop.ScreenSaver"),
-                                   QStringLiteral("/org/freedesktop/ScreenSaver"), this, std::move(answered));
-    if (way == "GNOME screen saver")
-        return callScreenSaverLock(sessionBus_, QStringLiteral("org.gnome.ScreenSaver"),
-                                   QStringLiteral("/org/gnome/ScreenSaver"), this, std::move(answered));
-    if (way == "MATE screen saver")
-        return callScreenSaverLock(sessionBus_, QStringLiteral("org.mate.ScreenSaver"),
-                                   QStringLiteral("/org/mate/ScreenSaver"), this, std::move(answered));
+    for (const auto& saver : screenSaverServices)
+        if (way == saver.way)
+            return callScreenSaverLock(sessionBus_, QLatin1String(saver.name), QLatin1String(saver.path),
+                                       this, std::move(answered));
     if (way == "xscreensaver") return lockXscreensaver(std::move(answered));
     if (way == "xdg-screensaver")
         return run(options_.xdgScreensaver, {QStringLiteral("lock")}, std::move(answered));
@@ -263,10 +258,7 @@ void LogindScreenLock::lockSession(std::function<void(LockAnswer)> answered) {
 void LogindScreenLock::lockXscreensaver(std::function<void(LockAnswer)> answered) {
     xscreensaver_.refresh([this, answered = std::move(answered)]() mutable {
         if (!xscreensaver_.running()) return answered({LockAnswer::Kind::missing, {}});
-        if (xscreensaver_.locked()) {
-            if (!starting_ && !hintKept_) setLocked(true);
-            return answered({LockAnswer::Kind::asked, {}});
-        }
+        if (xscreensaver_.locked()) return answered({LockAnswer::Kind::asked, {}});
         run(options_.xscreensaverCommand, {QStringLiteral("-lock")}, std::move(answered));
     });
 }

@@ -9,20 +9,13 @@ namespace varnel::linux_platform {
 
 ScreenSaverWatch::ScreenSaverWatch(QDBusConnection bus, Changed changed)
     : bus_(bus), changed_(std::move(changed)) {
-    const std::tuple<const char*, QString, QString> known[] = {
-        {"screen saver", QStringLiteral("org.freedesktop.ScreenSaver"),
-         QStringLiteral("/org/freedesktop/ScreenSaver")},
-        {"GNOME screen saver", QStringLiteral("org.gnome.ScreenSaver"),
-         QStringLiteral("/org/gnome/ScreenSaver")},
-        {"MATE screen saver", QStringLiteral("org.mate.ScreenSaver"),
-         QStringLiteral("/org/mate/ScreenSaver")},
-    };
-    for (const auto& [source, name, path] : known) {
+    for (const auto& known : screenSaverServices) {
+        const QString name = QLatin1String(known.name);
         auto service = std::make_unique<Service>();
         Service* s = service.get();
-        s->source = source;
+        s->source = known.way;
         s->name = name;
-        s->path = path;
+        s->path = QLatin1String(known.path);
         s->watcher =
             std::make_unique<QDBusServiceWatcher>(name, bus_, QDBusServiceWatcher::WatchForOwnerChange);
         connect(s->watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,

@@ -14,6 +14,19 @@
 
 namespace varnel::linux_platform {
 
+// The desktops' screen saver services on the session bus: the way each is named where users read it ("GNOME
+// screen saver"), its bus name (also its interface) and its object.
+struct ScreenSaverService {
+    const char* way;
+    const char* name;
+    const char* path;
+};
+inline constexpr ScreenSaverService screenSaverServices[] = {
+    {"screen saver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+    {"GNOME screen saver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
+    {"MATE screen saver", "org.mate.ScreenSaver", "/org/mate/ScreenSaver"},
+};
+
 // The desktop's screen savers on the session bus, as org.freedesktop.ScreenSaver, org.gnome.ScreenSaver and
 // org.mate.ScreenSaver announce them: whether each is active, read with GetActive when it appears and then
 // followed through its ActiveChanged signal. Reads never start a service that is only activatable: a

@@ -1,6 +1,5 @@
 #include "services/linux/XScreensaverWatch.h"
 
-#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <utility>
@@ -12,9 +11,6 @@ namespace {
 
 // While the screen is locked, xscreensaver is asked this often whether it still runs.
 constexpr int pollWhileLockedMs = 3000;
-// A -watch that ended is started again after this long, then twice as long each time, up to the last.
-constexpr int firstRewatch = 30;
-constexpr int lastRewatch = 600;
 
 // -time gets this long to answer; one that hangs (an X server that does not answer) counts as no answer.
 constexpr int timeLimitMs = 5000;
@@ -46,10 +42,6 @@ XScreensaverWatch::XScreensaverWatch(QString command, bool hasDisplay, Changed c
       changed_(std::move(changed)) {
     poll_.setInterval(pollWhileLockedMs);
     connect(&poll_, &QTimer::timeout, this, [this] { check(); });
-    rewatch_.setSingleShot(true);
-    connect(&rewatch_, &QTimer::timeout, this, [this] {
-        if (!watch_) watch();
-    });
 }
 
 XScreensaverWatch::~XScreensaverWatch() {
@@ -119,16 +111,11 @@ void XScreensaverWatch::readWatch() {
         if (word == "LOCK") report(true);
         else if (word == "UNBLANK") report(false);
     }
-    if (watch_) rewatchSeconds_ = 0;
 }
 
-// -watch ends only when it cannot follow the display any more: it is started again later while xscreensaver
-// is known to run, and with the next read otherwise.
+// -watch ends only when it cannot reach the display: it is started again with the next read.
 void XScreensaverWatch::watchEnded() {
     dispose(watch_);
-    if (!running() || rewatch_.isActive()) return;
-    rewatchSeconds_ = rewatchSeconds_ == 0 ? firstRewatch : std::min(rewatchSeconds_ * 2, lastRewatch);
-    rewatch_.start(rewatchSeconds_ * 1000);
 }
 
 void XScreensaverWatch::report(std::optional<bool> locked) {

@@ -48,9 +48,7 @@ class XScreensaverWatch final : public QObject {
     std::optional<bool> state_;
     std::unique_ptr<QProcess> watch_;
     std::unique_ptr<QProcess> time_;
-    QTimer poll_;    // asks -time while the screen is locked
-    QTimer rewatch_; // starts -watch again after it ended (the display went, say)
-    int rewatchSeconds_ = 0;
+    QTimer poll_; // asks -time while the screen is locked
     std::vector<std::function<void()>> waiting_;
 };
 
