@@ -77,7 +77,6 @@ public:
     virtual void subscribe(std::function<void()> changed) = 0;
 };
 
-// Asks for one line of text in a modal prompt. Nothing when the user cancels.
 // The computer's primary network connection, by the name its network manager gives it (for Wi-Fi, the
 // network's name as a rule).
 class NetworkSource {
@@ -91,6 +90,7 @@ public:
     virtual void subscribe(std::function<void()> changed) = 0;
 };
 
+// Asks for one line of text in a modal prompt. Nothing when the user cancels.
 class TextPrompt {
 public:
     virtual ~TextPrompt() = default;
@@ -118,8 +118,16 @@ enum class Urgency { low, normal, critical };
 
 class Notifier {
 public:
+    // Why a notification could not be shown (no notification service, or it refused), in the system's words.
+    using Undelivered = std::function<void(const std::string& why)>;
+
     virtual ~Notifier() = default;
-    virtual void notify(const std::string& title, const std::string& body, Urgency urgency) = 0;
+    // `undelivered`, when there is one, runs later on the main loop if the notification was not shown.
+    virtual void notify(const std::string& title, const std::string& body, Urgency urgency,
+                        Undelivered undelivered) = 0;
+    void notify(const std::string& title, const std::string& body, Urgency urgency) {
+        notify(title, body, urgency, {});
+    }
     // The one notification that stands for a passing state: each call shows it in place of the last one
     // still on screen, and `withdraw` takes it away.
     virtual void replace(const std::string& title, const std::string& body, Urgency urgency) = 0;

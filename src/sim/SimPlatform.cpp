@@ -68,7 +68,7 @@ void SimScreen::lost(const std::string& source) {
 void SimScreen::sleep() { fire(events_.willSleep); }
 void SimScreen::wake() { fire(events_.didWake); }
 
-void PrintedNotifier::notify(const std::string& title, const std::string& body, Urgency urgency) {
+void PrintedNotifier::notify(const std::string& title, const std::string& body, Urgency urgency, Undelivered) {
     const char* level = urgency == Urgency::critical ? "critical"
                         : urgency == Urgency::low    ? "low"
                                                      : "normal";

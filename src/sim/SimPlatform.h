@@ -132,7 +132,8 @@ private:
 class PrintedNotifier final : public Notifier {
 public:
     explicit PrintedNotifier(std::ostream& out) : out_(out) {}
-    void notify(const std::string& title, const std::string& body, Urgency urgency) override;
+    void notify(const std::string& title, const std::string& body, Urgency urgency, Undelivered) override;
+    using Notifier::notify;
     // Printed as any other; what it replaces is left to the reader.
     void replace(const std::string& title, const std::string& body, Urgency urgency) override {
         notify(title, body, urgency);

@@ -21,9 +21,10 @@ class DesktopNotifications final : public QObject, public Notifier {
     // One notification of the program, with the desktop's usual time on screen; a critical one stays until
     // the user closes it.
     void notify(const QString& summary, const QString& body, Urgency urgency = Urgency::normal);
-    void notify(const std::string& title, const std::string& body, Urgency urgency) override {
+    void notify(const std::string& title, const std::string& body, Urgency urgency, Undelivered) override {
         notify(QString::fromStdString(title), QString::fromStdString(body), urgency);
     }
+    using Notifier::notify;
     // The standing notification. The server names a notification only in its answer, so one request is
     // under way at a time: what is asked meanwhile waits, and only the latest wish is carried out.
     void replace(const std::string& title, const std::string& body, Urgency urgency) override;
