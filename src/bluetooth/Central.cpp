@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "model/Text.h"
+
 namespace varnel {
 
 std::string gattUuid(const std::string& text) {
@@ -14,12 +16,7 @@ std::string gattUuid(const std::string& text) {
 }
 
 std::string deviceName(std::string_view reported) {
-    std::size_t end = std::min(reported.size(), longestDeviceName);
-    // Back to the first byte of the character that would be split (at most three continuation bytes).
-    if (end < reported.size())
-        for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(reported[end]) & 0xC0) == 0x80; ++back)
-            --end;
-    return std::string(reported.substr(0, end));
+    return std::string(cutAtCharacter(reported, longestDeviceName));
 }
 
 } // namespace varnel

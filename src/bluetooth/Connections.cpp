@@ -1,4 +1,5 @@
 #include "bluetooth/DeviceKinds.h"
+#include "model/Text.h"
 #include "bluetooth/ModelValue.h"
 #include "engine/Core.h"
 
@@ -48,7 +49,7 @@ void Core::didDiscoverServices(const PeripheralRef& p, const MaybeError& error) 
                 p->discoverCharacteristics({modelNumber}, service);
                 return;
             }
-    if (error) log("Model lookup failed for " + p->identifier().shortText() + ": " + error->description);
+    if (error) log("Model lookup failed for " + p->identifier().shortText() + ": " + clipped(error->description));
 }
 
 void Core::didDiscoverCharacteristics(const PeripheralRef& p, const GattService& service, const MaybeError&) {
@@ -62,7 +63,7 @@ void Core::didDiscoverCharacteristics(const PeripheralRef& p, const GattService&
 
 void Core::didUpdateValue(const PeripheralRef& p, const GattCharacteristic& characteristic, const MaybeError& error) {
     if (error) {
-        log("Model read failed: " + error->description);
+        log("Model read failed: " + clipped(error->description));
         return;
     }
     if (characteristic.uuid != modelNumber || !characteristic.value) return;
@@ -74,7 +75,7 @@ void Core::didUpdateValue(const PeripheralRef& p, const GattCharacteristic& char
     if (index == settings_.devices.size()) return;
     updateSettings([&](Settings& s) { s.devices[index].model = *model; });
     if (auto kind = kindFromModel(*model)) updateSettings([&](Settings& s) { s.devices[index].kind = *kind; });
-    log(settings_.devices[index].label() + " is a " + *model);
+    log(settings_.devices[index].label() + " is a " + clipped(*model));
 }
 
 void Core::didReadRSSI(const PeripheralRef& p, int rssi, const MaybeError& error) {
@@ -85,7 +86,7 @@ void Core::didReadRSSI(const PeripheralRef& p, int rssi, const MaybeError& error
 
 void Core::didDisconnect(Central&, const PeripheralRef& p, const MaybeError& error) {
     const Uuid id = p->identifier();
-    log("Disconnected " + labelOrUnknown(id) + (error ? ": " + error->description : ""));
+    log("Disconnected " + labelOrUnknown(id) + (error ? ": " + clipped(error->description) : ""));
     if (auto it = live_.find(id); it != live_.end()) it->second.linkHeard = false;
     const TrackedDevice* device = watchedDevice(id);
     if (device && isAllowed(*device) && !device->paused && bluetoothOn_ && watching()) reconnect(p);
@@ -93,7 +94,7 @@ void Core::didDisconnect(Central&, const PeripheralRef& p, const MaybeError& err
 
 void Core::didFailToConnect(Central&, const PeripheralRef& p, const MaybeError& error) {
     const Uuid id = p->identifier();
-    log("Connect failed " + labelOrUnknown(id) + (error ? ": " + error->description : ""));
+    log("Connect failed " + labelOrUnknown(id) + (error ? ": " + clipped(error->description) : ""));
     if (auto it = live_.find(id); it != live_.end()) it->second.connectingSince.reset();
 }
 

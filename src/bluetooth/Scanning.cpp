@@ -120,7 +120,7 @@ void Core::lockIfBluetoothStaysOff(double seconds) {
 }
 
 std::vector<Discovered> Core::nearbyCandidates() const {
-    const Instant t = now();
+    const Steady t = now();
     std::vector<Discovered> list;
     for (const auto& [id, candidate] : discovered_) {
         if (!candidate.isApple || candidate.kind == DeviceKind::mac || watchedDevice(id)) continue;

@@ -161,7 +161,7 @@ void Core::migrateToLocations() {
 }
 
 void Core::rollLockDay() {
-    const Instant t = now();
+    const Instant t = wall();
     if (const auto minute = std::int64_t(std::floor(t.unix / 60)); minute != todayMinute_) {
         todayMinute_ = minute;
         today_ = formatLocal(t, "yyyy-MM-dd");

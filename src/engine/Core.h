@@ -23,13 +23,12 @@
 namespace varnel {
 
 struct Sample {
-    Instant at;
+    Steady at;
     int dbm = 0;
     bool operator==(const Sample&) const = default;
 };
 
-// A device's readings, oldest first as a rule. A clock set back can break that order, so the list keeps
-// count of the places where it is broken; while there are none the newest readings are found from the end.
+// A device's readings, oldest first: they are stamped by the monotonic clock as they come.
 class SampleList {
   public:
     using value_type = Sample;
@@ -38,22 +37,17 @@ class SampleList {
     using const_reverse_iterator = std::deque<Sample>::const_reverse_iterator;
 
     void push_back(const Sample& s) {
-        if (!list_.empty() && !(list_.back().at <= s.at)) ++breaks_;
         list_.push_back(s);
         median_.reset();
     }
     void pop_front() {
-        if (breaks_ > 0 && list_.size() >= 2 && !(list_[0].at <= list_[1].at)) --breaks_;
         list_.pop_front();
         median_.reset();
     }
     void clear() {
         list_.clear();
-        breaks_ = 0;
         median_.reset();
     }
-    // Every reading is at least as new as the one before it.
-    bool inOrder() const { return breaks_ == 0; }
 
     // The last smoothed value worked out from these readings, for the same moment and window: one tick
     // asks for it several times.
@@ -61,12 +55,12 @@ class SampleList {
         double at, window;
         std::optional<int> value;
     };
-    std::optional<std::optional<int>> knownMedian(Instant at, double window) const {
-        if (median_ && median_->at == at.unix && median_->window == window) return median_->value;
+    std::optional<std::optional<int>> knownMedian(Steady at, double window) const {
+        if (median_ && median_->at == at.seconds && median_->window == window) return median_->value;
         return std::nullopt;
     }
-    void keepMedian(Instant at, double window, std::optional<int> value) const {
-        median_ = Median{at.unix, window, value};
+    void keepMedian(Steady at, double window, std::optional<int> value) const {
+        median_ = Median{at.seconds, window, value};
     }
 
     bool empty() const { return list_.empty(); }
@@ -82,7 +76,6 @@ class SampleList {
 
   private:
     std::deque<Sample> list_;
-    std::size_t breaks_ = 0;
     mutable std::optional<Median> median_;
 };
 
@@ -90,12 +83,12 @@ class SampleList {
 struct Live {
     SampleList samples;
     bool far = false;
-    std::optional<Instant> farSince;
+    std::optional<Steady> farSince;
     bool armed = false;
-    Instant trackedSince;
+    Steady trackedSince;
     PeripheralRef peripheral;
     std::optional<Sample> lastSample;
-    std::optional<Instant> connectingSince;
+    std::optional<Steady> connectingSince;
     // The last signal read over the current link worked. Until it does, and while reads fail, the device's
     // readings come from its advertisements alone.
     bool linkHeard = false;
@@ -108,7 +101,7 @@ struct Discovered {
     Uuid id;
     std::string name;
     int rssi = 0;
-    Instant lastSeen;
+    Steady lastSeen;
     DeviceKind kind = DeviceKind::other;
     bool isApple = false;
     // Whether the system has paired with it, where the Bluetooth stack tells it. One that is not gets a
@@ -156,8 +149,10 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
-    // The engine's clock: what the views measure a walk's time against.
-    Instant now() const { return platform_.clock.now(); }
+    // The monotonic clock, which every duration is measured on (a walk's time in the views too), and the
+    // wall clock, for what users read.
+    Steady now() const { return platform_.clock.now(); }
+    Instant wall() const { return platform_.clock.wall(); }
 
     // Published state. Every write notifies the observers.
     void observe(std::function<void()> listener) { observers_.push_back(std::move(listener)); }
@@ -177,10 +172,10 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool openAtLogin() const { return openAtLogin_; }
     bool migratedFromPellow() const { return migratedFromPellow_; }
     bool demo() const { return demo_; }
-    Instant warmupUntil() const { return warmupUntil_; }
+    Steady warmupUntil() const { return warmupUntil_; }
     bool asleep() const { return asleep_; }
     long rawSeen() const { return rawSeen_; }
-    const std::optional<Instant>& lockedByUsAt() const { return lockedByUsAt_; }
+    const std::optional<Steady>& lockedByUsAt() const { return lockedByUsAt_; }
     Central* central() const { return cm_.get(); }
 
     // The current location.
@@ -188,7 +183,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
 
     // Signal sampling.
     void record(const Uuid& id, int dbm, bool ad);
-    std::optional<int> smoothed(const Uuid& id, Instant now) const;
+    std::optional<int> smoothed(const Uuid& id, Steady now) const;
     std::optional<int> smoothed(const Uuid& id) const { return smoothed(id, now()); }
     std::optional<int> displayRSSI(const Uuid& id) const;
     int sampleEvery() const;
@@ -218,7 +213,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     // Waiting for the session to confirm a lock we asked for.
     bool confirmingLock() const { return lockAttempt_.has_value(); }
     // No new lock is asked for before this moment: the last one was not confirmed.
-    const std::optional<Instant>& nextLockAllowed() const { return nextLockAllowed_; }
+    const std::optional<Steady>& nextLockAllowed() const { return nextLockAllowed_; }
 
     // Low power operation.
     void refreshPowerMode();
@@ -263,9 +258,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
 
     // Range learning.
     void startLearning();
-    void recordLearning(Instant now);
+    void recordLearning(Steady now);
     // Keeps or ends the stretch of desk signal a walk adds to its own.
-    void trackDesk(Instant now);
+    void trackDesk(Steady now);
     void finishLearning();
     void cancelLearning();
     void applyLearned(int threshold);
@@ -334,7 +329,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     // Stores the settings now if a save is waiting.
     void saveIfWaiting();
     // After a failed save, the settings are tried again every 30 s, changed or not.
-    void retryFailedSave(Instant now);
+    void retryFailedSave(Steady now);
     // Says what start-up found wrong with the stored settings.
     void reportStoredSettings(const LoadedSettings& loaded);
     void setLearn(std::optional<LearnSession> session);
@@ -350,31 +345,37 @@ class Core : public CentralDelegate, public PeripheralDelegate {
 
     void startUp();
     void migrateToLocations();
-    // Selects the location and logs it, with `why` after the usual words. A copy: the settings it may
+    // Selects the location and logs it, with `why` after the usual words; `keepFar` keeps the far time of
+    // every device still far under it, else every far judgement starts again. A copy: the settings it may
     // come from are replaced on the way.
-    void choose(LockMode location, const std::string& why);
-    // Follows the network: a change to a network some location follows selects that location.
+    void choose(LockMode location, const std::string& why, bool keepFar);
+    // Follows the network: a change to a network some location follows selects that location once the
+    // network has held for a few seconds.
     void followNetwork();
     void rollLockDay();
+    // Whether the timed pause is over at `now`.
+    bool pauseEnded(Steady now);
     void tick();
-    void tickConnections(Instant now);
-    void tickHistory(Instant now);
-    void judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Instant now);
+    void tickConnections(Steady now);
+    void tickHistory(Steady now);
+    void judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Steady now);
     void logSummary();
     // Forgets every device's readings and far judgement and starts its tracking now; `armed` stays.
-    void trackAfresh(Instant now);
+    void trackAfresh(Steady now);
     // Locks the screen `seconds` from now if Bluetooth has stayed off all that time (this very outage)
     // and the lock on Bluetooth going off is still wanted.
     void lockIfBluetoothStaysOff(double seconds);
     void tryNextLockWay();
     void lockNotConfirmed();
+    // The critical notification that the screen is not locked, with what happened.
+    void tellNotLocked(const std::string& body);
     // The cause of a lock still holds: the device is still away (none: Bluetooth is still off).
     bool stillAway(const std::optional<Uuid>& away) const;
     // The away episode the user was told of ends once every cause of its failed locks is over.
     void endNotLockedEpisodeIfOver();
     // Shows the heads-up for the armed device that will lock first once it has been far for half the
     // delay, and takes it back when no device is; the device it speaks of is `warned_`.
-    void warnIfDue(Instant now);
+    void warnIfDue(Steady now);
     void withdrawWarning();
     void connect(const Uuid& id);
     int demoWhole(int from, int to);
@@ -404,17 +405,23 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool openAtLogin_ = false;
     std::optional<std::string> network_;
     bool networkAvailable_ = false;
+    // Counts the changes of network and the choices by hand, so that a network's choice knows whether its
+    // network still holds and nobody chose meanwhile.
+    std::uint64_t networkChange_ = 0;
     std::unique_ptr<Central> cm_;
     bool timerStarted_ = false;
-    Instant warmupUntil_;
+    Steady warmupUntil_;
     bool asleep_ = false;
-    Instant lastSummary_ = Instant::distantPast();
+    Steady lastSummary_ = Steady::distantPast();
     // Today's local date for the lock count, worked out again only when the minute changes: every time zone
     // in use turns its days on a whole minute.
     std::int64_t todayMinute_ = std::numeric_limits<std::int64_t>::min();
     std::string today_;
     long rawSeen_ = 0;
-    std::optional<Instant> lockedByUsAt_;
+    std::optional<Steady> lockedByUsAt_;
+    // When a timed pause ends, on the monotonic clock; the stored `pausedUntil` says it in the wall clock's
+    // time of day for the user, and is moved along when the wall clock is set.
+    std::optional<Steady> pauseEnds_;
     // A lock asked for and not yet confirmed: the ways to ask, the one being tried, and its time limit.
     struct LockAttempt {
         std::vector<std::string> ways;
@@ -437,7 +444,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     };
     HeldLock held_;
     std::uint64_t lockSerial_ = 0;
-    std::optional<Instant> nextLockAllowed_;
+    std::optional<Steady> nextLockAllowed_;
     // The causes of the locks that could not be made since the user was told (a device, or none for
     // Bluetooth going off): the user is told once per episode, which ends when every cause is over.
     std::optional<std::vector<std::optional<Uuid>>> notLocked_;
@@ -447,7 +454,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     // The stored document could not be read: run on defaults without saving over it.
     bool keepStored_ = false;
     // The last save, and whether the settings have changed since without being saved.
-    std::optional<Instant> lastSave_;
+    std::optional<Steady> lastSave_;
     bool saveWaiting_ = false;
     bool starting_ = true;
     // Why the saves since the last one that worked failed; the user has been told when not empty.

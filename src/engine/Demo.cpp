@@ -33,12 +33,12 @@ int Core::demoWhole(int from, int to) {
 
 void Core::demoFill() {
     if (!demo_) return;
-    const Instant t = now();
+    const Steady t = now();
     updateSettings([](Settings& s) {
         s.enabled = true;
         s.pausedUntil.reset();
     });
-    warmupUntil_ = Instant::distantPast();
+    warmupUntil_ = Steady::distantPast();
     // Screenshot mode has no radio; the images show the Bluetooth of a working desk.
     bluetoothOn_ = true;
 
@@ -67,9 +67,9 @@ void Core::demoFill() {
             // Heard for as long as its history reaches back, and so judged and armed.
             entry.trackedSince = t - double(historyLength);
             entry.armed = true;
-            for (int back = 0; back < 4; ++back)
+            for (int back = 3; back >= 0; --back)
                 entry.samples.push_back({t - double(back), base + demoWhole(-2, 2)});
-            entry.lastSample = entry.samples.front();
+            entry.lastSample = entry.samples.back();
         }
         std::deque<std::optional<int>> list;
         double x = base;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include "engine/Core.h"
@@ -5,12 +6,28 @@
 namespace varnel {
 
 void Core::select(LockMode location) {
-    choose(location, "");
+    // A choice by hand wins over a network that has yet to hold.
+    ++networkChange_;
+    choose(location, "", false);
 }
 
-void Core::choose(LockMode location, const std::string& why) {
+void Core::choose(LockMode location, const std::string& why, bool keepFar) {
     changeSettings([&](Settings& s) { s.selectedMode = location.id; });
-    resetFar();
+    if (keepFar) {
+        // The user did not come back because the network changed: a device that is far under this location
+        // too stays far since it left, so the heads-up and the lock still count from then.
+        const Steady t = now();
+        for (auto& [id, entry] : live_) {
+            const std::optional<int> v = smoothed(id, t);
+            if (entry.far && v && *v >= location.threshold) {
+                entry.far = false;
+                entry.farSince.reset();
+            }
+        }
+        published();
+    } else {
+        resetFar();
+    }
     warmupUntil_ = now() + 3;
     log("Location " + location.name + " (" + location.summary() + ")" + why);
 }
@@ -66,6 +83,7 @@ void Core::setEnabled(bool on) {
         s.enabled = on;
         if (on) s.pausedUntil.reset();
     });
+    if (on) pauseEnds_.reset();
     resetFar();
     // Links were closed while protection was off: what was heard before says nothing about now, so each
     // device starts over, as after a wake (a device not heard gets the no-signal grace).
@@ -77,9 +95,21 @@ void Core::setEnabled(bool on) {
 
 void Core::pause(double seconds) {
     setEnabled(false);
-    const Instant until = now() + seconds;
+    const Instant until = wall() + seconds;
+    pauseEnds_ = now() + seconds;
     changeSettings([&](Settings& s) { s.pausedUntil = until; });
     log("Paused until " + platform_.locale.shortTime(until));
+}
+
+bool Core::pauseEnded(Steady t) {
+    const Instant shown = *settings_.pausedUntil;
+    // A pause read from storage ends at the time of day it was to end.
+    if (!pauseEnds_) pauseEnds_ = t + (shown - wall());
+    if (t >= *pauseEnds_) return true;
+    // The wall clock was set: the time of day shown moves with it, the end of the pause does not.
+    const Instant truth = wall() + (*pauseEnds_ - t);
+    if (std::abs(truth - shown) > 2.0) updateSettings([&](Settings& s) { s.pausedUntil = truth; });
+    return false;
 }
 
 void Core::setLockOnBluetoothOff(bool on) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/Core.h"
+#include "model/Text.h"
 
 namespace varnel {
 
@@ -53,7 +54,7 @@ void Core::tryNextLockWay() {
         if (!current() || answer.kind == LockAnswer::Kind::asked) return;
         platform_.queue.cancel(lockAttempt_->timer);
         if (answer.kind == LockAnswer::Kind::refused)
-            log("Lock not confirmed (" + way + ": " + answer.error + ")");
+            log("Lock not confirmed (" + way + ": " + clipped(answer.error) + ")");
         tryNextLockWay();
     });
 }
@@ -72,10 +73,8 @@ void Core::lockNotConfirmed() {
     // While Bluetooth stays off nothing else asks again: the ticks judge no device then.
     if (!bluetoothOn_) lockIfBluetoothStaysOff(retryAfter);
     if (attempt.usersOwn)
-        return platform_.notifier.notify(
-            "Your screen is not locked",
-            "The screen locker stopped, and Varnel could not lock the screen again. Lock it by hand.",
-            Urgency::critical);
+        return tellNotLocked("The screen locker stopped, and Varnel could not lock the screen again. Lock it "
+                             "by hand.");
 
     // A cause that is over by now (the device is back) needs no word.
     if (!stillAway(away)) return;
@@ -85,9 +84,17 @@ void Core::lockNotConfirmed() {
     if (told) return;
     const TrackedDevice* device = away ? watchedDevice(*away) : nullptr;
     const std::string what = device ? device->label() + " went away" : std::string("Bluetooth turned off");
-    platform_.notifier.notify("Your screen is not locked",
-                              what + ", but Varnel could not lock the screen. Lock it by hand.",
-                              Urgency::critical);
+    tellNotLocked(what + ", but Varnel could not lock the screen. Lock it by hand.");
+}
+
+void Core::tellNotLocked(const std::string& body) {
+    std::weak_ptr<int> alive = alive_;
+    // Nobody may be told (no notification service): the log at least says that the warning went nowhere.
+    platform_.notifier.notify("Your screen is not locked", body, Urgency::critical,
+                              [this, alive](const std::string& why) {
+                                  if (alive.lock())
+                                      log("Notification not shown (" + clipped(why) + "): Your screen is not locked");
+                              });
 }
 
 bool Core::stillAway(const std::optional<Uuid>& away) const {
@@ -139,7 +146,7 @@ void Core::didUnlock() {
 }
 
 void Core::lockLost(const std::string& source) {
-    log("Lock lost (" + source + " gone)");
+    log("Lock lost (" + clipped(source) + " gone)");
     // Nothing held (a request under way goes on).
     if (!screenLocked_ || lockAttempt_) return;
     // Whoever locked, ours or the user's own, wanted the screen locked: it is asked for again at once,
@@ -156,7 +163,7 @@ void Core::lockLost(const std::string& source) {
     if (lockAttempt_) tryNextLockWay();
 }
 
-void Core::trackAfresh(Instant t) {
+void Core::trackAfresh(Steady t) {
     withdrawWarning();
     for (auto& [id, entry] : live_) {
         entry.samples.clear();
@@ -174,7 +181,7 @@ void Core::willSleep() {
 
 void Core::didWake() {
     asleep_ = false;
-    const Instant t = now();
+    const Steady t = now();
     trackAfresh(t);
     warmupUntil_ = t + 8;
     published();

@@ -1,10 +1,16 @@
 #include <algorithm>
 
+#include "model/Text.h"
+
 #include "engine/Core.h"
 
 namespace varnel {
 
 namespace {
+
+// A network must hold this long before it chooses its location: two networks that take turns every few
+// seconds, or a link that comes and goes, would otherwise keep choosing, and each choice starts a warm-up.
+constexpr double networkHolds = 5.0;
 
 bool follows(const LockMode& location, const std::string& network) {
     return std::find(location.networks.begin(), location.networks.end(), network) != location.networks.end();
@@ -21,12 +27,17 @@ void Core::followNetwork() {
     networkAvailable_ = available;
     published();
     // Only a change of network chooses: a choice the user made holds until then.
-    if (!changed || !network_) return;
-    for (const LockMode& location : settings_.modes)
-        if (follows(location, *network_)) {
-            if (location.id != mode().id) choose(location, " for network " + *network_);
-            return;
-        }
+    if (!changed) return;
+    const std::uint64_t change = ++networkChange_;
+    if (!network_) return;
+    later(networkHolds, [this, change] {
+        if (change != networkChange_) return;
+        for (const LockMode& location : settings_.modes)
+            if (follows(location, *network_)) {
+                if (location.id != mode().id) choose(location, " for network " + clipped(*network_), true);
+                return;
+            }
+    });
 }
 
 bool Core::locationFollowsNetwork() const {
@@ -47,7 +58,7 @@ void Core::toggleLocationFollowsNetwork() {
                 if (m.id == location.id) m.networks.push_back(network);
     });
     log("Location " + location.name + (untie ? " no longer follows network " : " follows network ") +
-        network);
+        clipped(network));
 }
 
 } // namespace varnel

@@ -18,10 +18,13 @@ class CentralDelegate;
 
 // The ports: everything the engine asks of the world. Each has a Linux adapter and a simulated one.
 
+// Two clocks: the monotonic one for every duration, the wall clock for what users read (log time stamps,
+// times of day, the day of the lock count).
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual Instant now() const = 0;
+    virtual Steady now() const = 0;
+    virtual Instant wall() const = 0;
 };
 
 // Work on the main loop. Everything the engine does runs there.

@@ -2,7 +2,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/Core.h"
@@ -11,21 +10,19 @@ namespace varnel {
 
 namespace {
 
-// The value at rank n / 2 among the n readings in [first, last) that `keep` accepts, as a sort would place
-// it. Readings are whole dBm, so they are counted by value, with nothing to sort. Only a discovery reading
-// can lie beyond what the counting covers; one that does sends the readings to a partial sort instead.
-template <typename Keep>
-std::optional<int> medianOf(SampleList::const_iterator first, SampleList::const_iterator last, Keep keep) {
+// The value at rank n / 2 among the n readings in [first, last), as a sort would place it. Readings are
+// whole dBm, so they are counted by value, with nothing to sort. Only a discovery reading can lie beyond
+// what the counting covers; one that does sends the readings to a partial sort instead.
+std::optional<int> medianOf(SampleList::const_iterator first, SampleList::const_iterator last) {
     constexpr int lowest = -255, highest = 0;
     std::array<std::uint32_t, highest - lowest + 1> counts{};
     std::uint32_t n = 0;
     int low = highest;
     for (auto s = first; s != last; ++s) {
-        if (!keep(*s)) continue;
         if (s->dbm < lowest || s->dbm > highest) {
             std::vector<int> values;
             for (auto v = first; v != last; ++v)
-                if (keep(*v)) values.push_back(v->dbm);
+                values.push_back(v->dbm);
             std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
             return values[values.size() / 2];
         }
@@ -48,7 +45,7 @@ void Core::record(const Uuid& id, int dbm, bool ad) {
 
 void Core::record(Live& entry, const Uuid& id, int dbm, bool ad) {
     if (dbm < -126 || dbm > -1) return;
-    Instant at = now();
+    const Steady at = now();
     if (entry.lastSample) {
         double gap = at - entry.lastSample->at;
         if (gap > 2.0 * sampleEvery() + 3)
@@ -63,21 +60,16 @@ void Core::record(Live& entry, const Uuid& id, int dbm, bool ad) {
     published();
 }
 
-std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
+std::optional<int> Core::smoothed(const Uuid& id, Steady now) const {
     auto it = live_.find(id);
     if (it == live_.end()) return std::nullopt;
     const double window = smoothWindow();
     const SampleList& samples = it->second.samples;
     if (auto known = samples.knownMedian(now, window)) return *known;
-    auto inWindow = [&](const Sample& s) { return now - s.at <= window; };
-    std::optional<int> median;
-    if (samples.inOrder()) {
-        // In time order the window is the newest stretch: older readings lie further out still.
-        auto first = std::partition_point(samples.begin(), samples.end(), std::not_fn(inWindow));
-        median = medianOf(first, samples.end(), [](const Sample&) { return true; });
-    } else {
-        median = medianOf(samples.begin(), samples.end(), inWindow);
-    }
+    // In time order the window is the newest stretch: older readings lie further out still.
+    auto first = std::partition_point(samples.begin(), samples.end(),
+                                      [&](const Sample& s) { return now - s.at > window; });
+    const std::optional<int> median = medianOf(first, samples.end());
     samples.keepMedian(now, window, median);
     return median;
 }
@@ -85,7 +77,7 @@ std::optional<int> Core::smoothed(const Uuid& id, Instant now) const {
 std::optional<int> Core::displayRSSI(const Uuid& id) const {
     auto it = live_.find(id);
     if (it == live_.end() || it->second.samples.empty()) return std::nullopt;
-    Instant t = now();
+    const Steady t = now();
     const Sample& newest = it->second.samples.back();
     if (t - newest.at > smoothWindow() + 6) return std::nullopt;
     if (auto v = smoothed(id, t)) return v;

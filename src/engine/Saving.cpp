@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/Core.h"
+#include "model/Text.h"
 
 namespace varnel {
 
@@ -44,7 +45,7 @@ void Core::save() {
         saveFailures_.clear();
         return;
     }
-    const std::string& why = *written.error;
+    const std::string why = clipped(*written.error);
     if (std::find(saveFailures_.begin(), saveFailures_.end(), why) != saveFailures_.end()) return;
     log("Settings not saved (" + why + ")");
     saveFailures_.push_back(why);
@@ -54,7 +55,7 @@ void Core::save() {
                                   Urgency::normal);
 }
 
-void Core::retryFailedSave(Instant t) {
+void Core::retryFailedSave(Steady t) {
     // Nothing else may change for a long while: a disk with room again still gets the settings.
     if (!saveFailures_.empty() && !saveWaiting_ && lastSave_ && t - *lastSave_ >= retryFailedSaveEvery) save();
 }
@@ -64,19 +65,19 @@ void Core::reportStoredSettings(const LoadedSettings& loaded) {
     const std::string title = loaded.migratedFromPellow ? "Varnel started with the settings from Pellow"
                                                         : "Varnel started with default settings";
     if (loaded.unreadable) {
-        log("Cannot read settings (" + *loaded.unreadable + "), running on defaults; the file is kept until a "
+        log("Cannot read settings (" + clipped(*loaded.unreadable) + "), running on defaults; the file is kept until a "
             "setting changes");
         platform_.notifier.notify(title,
-                                  "Its settings could not be read (" + *loaded.unreadable +
+                                  "Its settings could not be read (" + clipped(*loaded.unreadable) +
                                       "). The file stays as it is until you change a setting.",
                                   Urgency::normal);
     }
     if (const auto& aside = loaded.undecodable) {
         const std::string running = loaded.migratedFromPellow ? "the settings from Pellow" : "defaults";
         const std::string where = aside->kept ? "the old file is kept as " + aside->keptIn
-                                              : "no copy could be made (" + *aside->kept.error +
+                                              : "no copy could be made (" + clipped(*aside->kept.error) +
                                                     "), so the file is kept until a setting changes";
-        log("Settings in " + aside->file + " could not be read (" + aside->why + "), running on " + running +
+        log("Settings in " + aside->file + " could not be read (" + clipped(aside->why) + "), running on " + running +
             "; " + where);
         const std::string old = aside->kept ? "are kept in " + aside->keptIn
                                             : "stay in " + aside->file + " until you change a setting";

@@ -1,4 +1,5 @@
 #include "engine/Core.h"
+#include "model/Text.h"
 #include "services/BuildNumber.h"
 #include "services/LoginItem.h"
 
@@ -24,12 +25,12 @@ void Core::quit() {
     // Under the agent an exit would be followed by a restart: stop its unit for this login first.
     if (LoginItem::runningUnderAgent(platform_.processes)) {
         if (Failure failed = platform_.login.stopAgent()) {
-            log("Stopping the keep-running agent failed: " + *failed);
+            log("Stopping the keep-running agent failed: " + clipped(*failed));
             // The service manager will start the program again: the user must know why it comes back.
             platform_.notifier.notify("Varnel may start again",
                                       "Its login service could not be stopped. To keep it from starting, turn "
                                       "off Start at login in its settings. Reason: " +
-                                          *failed,
+                                          clipped(*failed),
                                       Urgency::normal);
         }
     }

@@ -61,7 +61,7 @@ DeviceStatus Core::status(const TrackedDevice& device) const {
     auto it = live_.find(device.id);
     if (it == live_.end()) return {S::measuring};
     const Live& entry = it->second;
-    Instant t = now();
+    const Steady t = now();
     bool recent = t < warmupUntil_ || t - entry.trackedSince < 4.0;
     if (!entry.lastSample) return {recent ? S::measuring : S::notFound};
     if (!entry.far) {

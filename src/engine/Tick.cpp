@@ -11,11 +11,11 @@ void Core::tick() {
     if (tickCount_ % 10 == 1) refreshPowerMode();
     if (tickCount_ % 3 == 0) restartIfReplaced();
     updateScanning();
-    const Instant t = now();
+    const Steady t = now();
     rollLockDay();
     retryFailedSave(t);
 
-    if (settings_.pausedUntil && t >= *settings_.pausedUntil) {
+    if (settings_.pausedUntil && pauseEnded(t)) {
         log("Pause ended");
         setEnabled(true);
     }
@@ -65,7 +65,7 @@ void Core::tick() {
     }
 }
 
-void Core::tickConnections(Instant t) {
+void Core::tickConnections(Steady t) {
     const double keep = std::max(smoothWindow() + 4, 16.0);
     for (const auto& device : settings_.devices) {
         auto it = live_.find(device.id);
@@ -97,7 +97,7 @@ void Core::tickConnections(Instant t) {
     }
 }
 
-void Core::tickHistory(Instant t) {
+void Core::tickHistory(Steady t) {
     for (const auto& device : settings_.devices) {
         std::optional<int> value;
         if (!device.paused && isAllowed(device)) value = smoothed(device.id, t);
@@ -107,11 +107,11 @@ void Core::tickHistory(Instant t) {
     }
 }
 
-void Core::judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Instant t) {
+void Core::judge(const TrackedDevice& device, Live& entry, std::optional<int> v, int threshold, Steady t) {
     // Margins above a stored threshold are taken in a wider type: any int may be stored there.
     const std::int64_t back = std::int64_t(threshold) + returnHysteresis;
     const std::int64_t strong = std::int64_t(threshold) + 4;
-    auto markFar = [&](Instant since, const std::string& observed) {
+    auto markFar = [&](Steady since, const std::string& observed) {
         entry.far = true;
         entry.farSince = since;
         log(device.label() + " leaving (" + observed + ", threshold " + std::to_string(threshold) + ")");

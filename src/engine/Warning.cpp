@@ -8,13 +8,13 @@ void Core::setWarnBeforeLock(bool on) {
     if (!on) withdrawWarning();
 }
 
-void Core::warnIfDue(Instant t) {
+void Core::warnIfDue(Steady t) {
     const LockMode& location = mode();
     // Half the delay, in whole seconds, leaves time to bring the device back; the lock is at least a
     // second away then.
     const long half = long(location.delay) / 2;
     const TrackedDevice* soonest = nullptr;
-    Instant since;
+    Steady since;
     if (settings_.warnsBeforeLock() && settings_.enabled && bluetoothOn_ && !asleep_ &&
         !screenLocked_ && !learn_ && !demo_)
         for (const TrackedDevice& device : settings_.devices) {

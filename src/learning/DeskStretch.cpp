@@ -4,37 +4,32 @@
 
 namespace varnel {
 
-void DeskStretch::keep(bool atDesk, Instant now, const std::vector<Uuid>& devices, const Uuid& location) {
-    if (!atDesk || devices != devices_ || location != location_ || (since_ && now < *since_)) forget();
+void DeskStretch::keep(bool atDesk, Steady now, const std::vector<Uuid>& devices, const Uuid& location) {
+    if (!atDesk || devices != devices_ || location != location_) forget();
     if (!atDesk) return;
     devices_ = devices;
     location_ = location;
     since_ = since_ ? std::max(*since_, now - longest) : now;
     for (auto& [device, list] : readings_)
-        while (!list.empty() && list.front().at < since_->unix)
+        while (!list.empty() && list.front().at < since_->seconds)
             list.pop_front();
 }
 
-void DeskStretch::add(const Uuid& device, Instant at, int dbm, bool ad) {
+void DeskStretch::add(const Uuid& device, Steady at, int dbm, bool ad) {
     if (!since_ || std::find(devices_.begin(), devices_.end(), device) == devices_.end()) return;
-    auto& list = readings_[device];
-    if (!list.empty() && at.unix < list.back().at) {
-        forget();
-        return;
-    }
-    list.push_back({at.unix, dbm, ad});
+    readings_[device].push_back({at.seconds, dbm, ad});
 }
 
-double DeskStretch::seconds(Instant now) const {
+double DeskStretch::seconds(Steady now) const {
     return since_ ? std::clamp(now - *since_, 0.0, longest) : 0;
 }
 
-std::map<Uuid, std::vector<WalkReading>> DeskStretch::readings(Instant start) const {
+std::map<Uuid, std::vector<WalkReading>> DeskStretch::readings(Steady start) const {
     std::map<Uuid, std::vector<WalkReading>> timed;
     for (const auto& [device, list] : readings_)
         for (WalkReading reading : list)
-            if (reading.at <= start.unix) {
-                reading.at -= start.unix;
+            if (reading.at <= start.seconds) {
+                reading.at -= start.seconds;
                 timed[device].push_back(reading);
             }
     return timed;

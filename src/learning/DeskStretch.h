@@ -20,23 +20,22 @@ class DeskStretch {
 
     // Goes on while `atDesk` with the same devices at the same location; otherwise forgets what it holds,
     // and starts again from `now` when `atDesk`. Readings older than `longest` are let go.
-    void keep(bool atDesk, Instant now, const std::vector<Uuid>& devices, const Uuid& location);
-    // A reading of one of the stretch's devices; nothing while no stretch is under way. One older than the
-    // device's last (a clock set back) starts the stretch again.
-    void add(const Uuid& device, Instant at, int dbm, bool ad);
+    void keep(bool atDesk, Steady now, const std::vector<Uuid>& devices, const Uuid& location);
+    // A reading of one of the stretch's devices; nothing while no stretch is under way.
+    void add(const Uuid& device, Steady at, int dbm, bool ad);
 
     // The seconds the stretch covers at `now`.
-    double seconds(Instant now) const;
+    double seconds(Steady now) const;
     // Its readings by device, timed from `start`: a walk starting then has them before its own.
-    std::map<Uuid, std::vector<WalkReading>> readings(Instant start) const;
+    std::map<Uuid, std::vector<WalkReading>> readings(Steady start) const;
 
   private:
     void forget();
 
-    std::optional<Instant> since_;
+    std::optional<Steady> since_;
     std::vector<Uuid> devices_;
     Uuid location_;
-    // `at` in seconds since 1970.
+    // `at` in seconds of the monotonic clock.
     std::map<Uuid, std::deque<WalkReading>> readings_;
 };
 

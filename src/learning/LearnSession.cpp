@@ -5,7 +5,7 @@
 
 namespace varnel {
 
-double LearnSession::remaining(Instant now) const {
+double LearnSession::remaining(Steady now) const {
     double left = duration - elapsed(now);
     return std::isnan(left) || left < 0 ? 0 : left;
 }

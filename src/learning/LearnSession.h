@@ -21,7 +21,7 @@ struct WalkReading {
 // came. The readings begin with those of the minutes at the desk just before the walk (`DeskStretch`),
 // timed before its start.
 struct LearnSession {
-    Instant start;
+    Steady start;
     double duration = 180.0;
     std::map<Uuid, std::vector<int>> samples;
     std::map<Uuid, std::vector<WalkReading>> readings;
@@ -33,8 +33,8 @@ struct LearnSession {
     static constexpr double minimumForFinish = 45.0;
     static constexpr int margin = 6;
 
-    double elapsed(Instant now) const { return now - start; }
-    double remaining(Instant now) const;
+    double elapsed(Steady now) const { return now - start; }
+    double remaining(Steady now) const;
     // The device's typical weakest signal: the lower fifth percentile of at least 10 values.
     std::optional<int> floor(const Uuid& device) const;
     std::optional<int> weakest(const Uuid& device) const;

@@ -12,7 +12,7 @@ void Core::startLearning() {
     log("Learn range started (locking paused)");
 }
 
-void Core::trackDesk(Instant t) {
+void Core::trackDesk(Steady t) {
     // At the desk: protection on, every device connected, read every second and seen near since it was
     // tracked, the screen unlocked and no lock under way.
     bool atDesk = settings_.enabled && bluetoothOn_ && !asleep_ && !screenLocked_ && !lockAttempt_ &&
@@ -27,7 +27,7 @@ void Core::trackDesk(Instant t) {
     desk_.keep(atDesk && !devices.empty(), t, devices, mode().id);
 }
 
-void Core::recordLearning(Instant at) {
+void Core::recordLearning(Steady at) {
     if (!learn_ || learn_->finished) return;
     LearnSession session = *learn_;
     for (const auto& device : activeDevices())

@@ -25,6 +25,20 @@ struct Instant {
     auto operator<=>(const Instant&) const = default;
 };
 
+// A moment of the monotonic clock, in seconds from that clock's own origin (on Linux the machine's boot,
+// time asleep included). Every duration the engine measures lies between two of these, so that setting the
+// wall clock, by hand or by a time server, changes no decision; the wall clock only says what users read.
+struct Steady {
+    double seconds = 0;
+
+    static constexpr Steady distantPast() { return Steady{-std::numeric_limits<double>::infinity()}; }
+
+    constexpr Steady operator+(double s) const { return Steady{seconds + s}; }
+    constexpr Steady operator-(double s) const { return Steady{seconds - s}; }
+    constexpr double operator-(Steady other) const { return seconds - other.seconds; }
+    auto operator<=>(const Steady&) const = default;
+};
+
 // The moment in whole seconds since the Unix epoch (rounded down), held within the years 1 to 9999, so
 // that any stored number, however far off, converts to an integer safely.
 std::int64_t wholeSeconds(Instant t);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/Platform.h"
+#include "model/Text.h"
 
 namespace varnel {
 
@@ -18,11 +19,15 @@ std::string activityLogLine(Instant at, std::string_view message);
 // The activity log: one line per event, stamped with the local time. Silent in screenshot mode.
 class ActivityLog {
 public:
+    // The longest message kept whole: text from outside is cut where it comes in, this bounds what a
+    // user's own long names add up to.
+    static constexpr std::size_t longestMessage = 4096;
+
     ActivityLog(const Clock& clock, LogSink& sink, bool screenshotMode)
         : clock_(clock), sink_(sink), quiet_(screenshotMode) {}
 
     void log(std::string_view message) {
-        if (!quiet_) sink_.append(activityLogLine(clock_.now(), message));
+        if (!quiet_) sink_.append(activityLogLine(clock_.wall(), clipped(message, longestMessage)));
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "services/LoginItem.h"
+#include "model/Text.h"
 
 #include "model/SettingsStore.h"
 
@@ -13,7 +14,7 @@ std::optional<std::string> signingTeam(LoginAgent& agent) { return agent.signing
 Failure set(const Context& c, bool on) {
     if (on) {
         Failure failed = c.agent.registerAgent();
-        if (failed) c.log.log("Open at login change failed: " + *failed);
+        if (failed) c.log.log("Open at login change failed: " + clipped(*failed));
         else c.log.log("Open at login on (keep running)");
         return failed;
     }
@@ -26,14 +27,14 @@ Failure set(const Context& c, bool on) {
         return std::nullopt;
     }
     Failure failed = c.agent.unregisterAgent();
-    if (failed) c.log.log("Open at login change failed: " + *failed);
+    if (failed) c.log.log("Open at login change failed: " + clipped(*failed));
     return failed;
 }
 
 void migrate(const Context& c) {
     if (!c.agent.legacyItemEnabled()) return;
     (void)c.agent.unregisterLegacyItem();
-    if (Failure failed = c.agent.registerAgent()) c.log.log("Agent register failed: " + *failed);
+    if (Failure failed = c.agent.registerAgent()) c.log.log("Agent register failed: " + clipped(*failed));
     else c.log.log("Moved login item to keep-running agent");
 }
 
@@ -48,7 +49,7 @@ void reregisterIfSigningChanged(const Context& c) {
     // Under the agent with nothing stored yet, the registration is the one just made: only note the team.
     if (stored || !runningUnderAgent(c.processes)) {
         (void)c.agent.unregisterAgent();
-        if (Failure failed = c.agent.registerAgent()) c.log.log("Agent re-register failed: " + *failed);
+        if (Failure failed = c.agent.registerAgent()) c.log.log("Agent re-register failed: " + clipped(*failed));
         else c.log.log("Re-registered keep-running agent for team " + *team);
     }
     c.preferences.write(appDomain, signingTeamKey, *team);

@@ -1,4 +1,5 @@
 #include "services/Updates.h"
+#include "model/Text.h"
 
 #include "model/SettingsStore.h"
 
@@ -34,7 +35,7 @@ void Updates::didNotFindUpdate() {
 
 void Updates::didAbort(int code, const std::string& description) {
     if (code == quietErrorCode) return;
-    log_.log("Update check failed: " + description);
+    log_.log("Update check failed: " + clipped(description));
 }
 
 void Updates::willRelaunch() { log_.log("Update installed, relaunching"); }

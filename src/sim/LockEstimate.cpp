@@ -131,7 +131,7 @@ class LockWatch final : public LogSink {
     void append(const std::string& line) override {
         if (line.find("  LOCK: ") != std::string::npos) locks.push_back(clock_.now());
     }
-    std::vector<Instant> locks;
+    std::vector<Steady> locks;
 
   private:
     const Clock& clock_;
@@ -187,7 +187,7 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
                         reading = first]() mutable -> std::optional<SimWorld::Micros> {
             double dbm = reading.dbm;
             if (leftAt)
-                dbm += (away - desk) * std::clamp((sim.world.now().unix - *leftAt) / leaveSeconds, 0.0, 1.0);
+                dbm += (away - desk) * std::clamp((sim.world.now().seconds - *leftAt) / leaveSeconds, 0.0, 1.0);
             core.record(id, int(std::lround(dbm)), reading.ad);
             reading = replay.next();
             return SimWorld::toMicros(reading.at);
@@ -214,12 +214,12 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     std::uniform_real_distribution<double> stay(60, 300);
     for (int n = 0; n < request.departures; ++n) {
         atDesk(stay(random));
-        leftAt = sim.world.now().unix;
+        leftAt = sim.world.now().seconds;
         const std::size_t before = watch.locks.size();
         for (double waited = 0; watch.locks.size() == before && waited < leaveSeconds + missedAfter; waited += 1)
             sim.world.runFor(1);
         if (watch.locks.size() > before)
-            times.push_back(watch.locks[before].unix - (*leftAt + crossingAfter));
+            times.push_back(watch.locks[before].seconds - (*leftAt + crossingAfter));
         else
             ++missed;
         leftAt.reset();

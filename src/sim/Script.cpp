@@ -302,6 +302,20 @@ void Runner::afterStart(const std::string& command) {
         if (words_[1].text == "mains") return sim_.power.setBattery(false);
         fail("expected battery, mains or saver, got '" + words_[1].text + "'");
     }
+    if (command == "clock") {
+        expect(2);
+        // The wall clock set by a user or a time server; the monotonic clock goes on as it was.
+        const Word& step = words_[1];
+        if (step.quoted || step.text.size() < 2 || (step.text[0] != '+' && step.text[0] != '-'))
+            fail("expected +SECONDS or -SECONDS, got '" + step.text + "'");
+        const double seconds = span(Word{step.text.substr(1)}, "clock step");
+        return sim_.world.setWall(step.text[0] == '-' ? -seconds : seconds);
+    }
+    if (command == "notifications") {
+        expect(2);
+        sim_.notifier.delivering = onOff(words_[1]);
+        return;
+    }
     if (command == "network") {
         expect(2);
         if (words_[1].quoted) return sim_.network.set(words_[1].text);

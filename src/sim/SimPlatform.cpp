@@ -68,11 +68,14 @@ void SimScreen::lost(const std::string& source) {
 void SimScreen::sleep() { fire(events_.willSleep); }
 void SimScreen::wake() { fire(events_.didWake); }
 
-void PrintedNotifier::notify(const std::string& title, const std::string& body, Urgency urgency, Undelivered) {
+void PrintedNotifier::notify(const std::string& title, const std::string& body, Urgency urgency,
+                             Undelivered undelivered) {
     const char* level = urgency == Urgency::critical ? "critical"
                         : urgency == Urgency::low    ? "low"
                                                      : "normal";
     out_ << "> notify " << level << " \"" << title << "\" \"" << body << "\"\n";
+    if (!delivering && undelivered)
+        queue_.after(0, [undelivered] { undelivered("no notification service"); });
 }
 
 Failure SimLogin::stopAgent() {
@@ -134,7 +137,7 @@ void SimProcesses::end(const std::string& line) {
 }
 
 SimPlatform::SimPlatform(std::ostream& out, Instant start, unsigned seed)
-    : world(start), radio(world, seed), screen(world, out), ui(out), notifier(out), log(out), login(out),
+    : world(start), radio(world, seed), screen(world, out), ui(out), notifier(world, out), log(out), login(out),
       processes(world, out) {}
 
 Uuid SimPlatform::nextId() {

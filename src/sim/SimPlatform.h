@@ -128,11 +128,13 @@ private:
     std::ostream& out_;
 };
 
-// Desktop notifications, printed.
+// Desktop notifications, printed. Without a notification service (`delivering` false) each is printed as
+// asked for, and then said not to have been shown.
 class PrintedNotifier final : public Notifier {
 public:
-    explicit PrintedNotifier(std::ostream& out) : out_(out) {}
-    void notify(const std::string& title, const std::string& body, Urgency urgency, Undelivered) override;
+    PrintedNotifier(MainQueue& queue, std::ostream& out) : queue_(queue), out_(out) {}
+    void notify(const std::string& title, const std::string& body, Urgency urgency,
+                Undelivered undelivered) override;
     using Notifier::notify;
     // Printed as any other; what it replaces is left to the reader.
     void replace(const std::string& title, const std::string& body, Urgency urgency) override {
@@ -140,7 +142,10 @@ public:
     }
     void withdraw() override { out_ << "> withdraw\n"; }
 
+    bool delivering = true;
+
 private:
+    MainQueue& queue_;
     std::ostream& out_;
 };
 

@@ -103,9 +103,14 @@ class SimWorld final : public Clock, public MainQueue {
 
     explicit SimWorld(Instant start) : startUnix_(start.unix) {}
 
-    Instant now() const override { return Instant{startUnix_ + double(now_) / 1e6}; }
+    // The monotonic clock counts the virtual time from the start; the wall clock begins at `start` and
+    // moves with it, and can be set apart from it (`setWall`), as a user or a time server sets it.
+    Steady now() const override { return Steady{double(now_) / 1e6}; }
+    Instant wall() const override { return Instant{startUnix_ + wallShift_ + double(now_) / 1e6}; }
     Micros nowMicros() const { return now_; }
     void setStart(Instant start) { startUnix_ = start.unix; }
+    // Sets the wall clock `seconds` forward (back when negative); the monotonic clock stays.
+    void setWall(double seconds) { wallShift_ += seconds; }
 
     TaskId after(double seconds, std::function<void()> work) override;
     void cancel(TaskId task) override;
@@ -157,6 +162,7 @@ class SimWorld final : public Clock, public MainQueue {
     void siftDown();
 
     double startUnix_;
+    double wallShift_ = 0;
     Micros now_ = 0;
     TaskId nextSeq_ = 1;
     std::vector<Key> queue_; // a heap, the earliest first

@@ -197,7 +197,7 @@ TEST(PanelMenusTest, PauseItemsPauseForTheirTimeOrSwitchProtection) {
         const auto& until = p.core().settings().pausedUntil;
         ASSERT_EQ(until.has_value(), c.pausedFor.has_value());
         if (until) {
-            EXPECT_DOUBLE_EQ(until->unix - p.rig.now().unix, *c.pausedFor);
+            EXPECT_DOUBLE_EQ(until->unix - p.rig.sim.world.wall().unix, *c.pausedFor);
         }
     }
 }

@@ -66,7 +66,7 @@ TEST(PanelViewTest, MenuChoicesRunTheirCommands) {
     v.click("pauseItem900");
     ASSERT_TRUE(waitUntil([&] { return !p.core().settings().enabled; }));
     ASSERT_TRUE(p.core().settings().pausedUntil.has_value());
-    EXPECT_DOUBLE_EQ(p.core().settings().pausedUntil->unix - p.rig.now().unix, 900);
+    EXPECT_DOUBLE_EQ(p.core().settings().pausedUntil->unix - p.rig.sim.world.wall().unix, 900);
     v.click("pauseMenu");
     v.click("pauseItemResume");
     EXPECT_TRUE(waitUntil([&] { return p.core().settings().enabled; }));

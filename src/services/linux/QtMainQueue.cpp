@@ -2,12 +2,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include <QTimerEvent>
 
 namespace varnel::linux_platform {
 
-Instant SystemClock::now() const {
+Steady SystemClock::now() const {
+    timespec t{};
+    clock_gettime(CLOCK_BOOTTIME, &t);
+    return Steady{double(t.tv_sec) + double(t.tv_nsec) / 1e9};
+}
+
+Instant SystemClock::wall() const {
     using namespace std::chrono;
     return Instant{duration<double>(system_clock::now().time_since_epoch()).count()};
 }

@@ -9,10 +9,12 @@
 
 namespace varnel::linux_platform {
 
-// The wall clock.
+// The system's clocks. Durations are measured on CLOCK_BOOTTIME: monotonic, and counting the time the
+// computer sleeps, as the wall clock does, so a pause still ends at the time of day it showed.
 class SystemClock final : public Clock {
 public:
-    Instant now() const override;
+    Steady now() const override;
+    Instant wall() const override;
 };
 
 // The main queue on Qt's event loop: delayed work and the repeating timer are Qt timers of this object.

@@ -214,7 +214,7 @@ void LearnModel::refresh() {
     const auto& learn = core().learn();
     const bool result = screen() == Result;
     // Each walk's result starts from its own suggestion.
-    const auto walk = result ? std::optional(learn->start.unix) : std::nullopt;
+    const auto walk = result ? std::optional(learn->start.seconds) : std::nullopt;
     if (walk != pickedFor_) {
         pickedFor_ = walk;
         pick_->reset();

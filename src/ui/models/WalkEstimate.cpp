@@ -93,7 +93,7 @@ void WalkEstimate::follow(const std::optional<LearnSession>& walk, std::optional
         emit changed();
         return;
     }
-    const Key key{walk->start.unix, *threshold};
+    const Key key{walk->start.seconds, *threshold};
     if (wanted_ == key) return;
     wanted_ = key;
     if (walk_ != key.first) {

@@ -165,7 +165,7 @@ TEST(ConnectionsTest, DroppedLinkIsRetriedAtOnceUnlessTheDeviceIsPaused) {
         EXPECT_TRUE(rig.saw("Disconnected Work iPhone: The connection has timed out unexpectedly."));
         EXPECT_EQ(peripheralOf(rig, 1)->state(),
                   paused ? PeripheralState::disconnected : PeripheralState::connecting);
-        EXPECT_EQ(rig.live(1).connectingSince, paused ? std::nullopt : std::optional<Instant>(rig.now()));
+        EXPECT_EQ(rig.live(1).connectingSince, paused ? std::nullopt : std::optional<Steady>(rig.now()));
         rig.sim.radio.setInRange(deviceId(1), true);
         rig.run(20);
         // The attempt made out of range never completes; the stall rule replaces it.

@@ -33,7 +33,7 @@ TEST(Demo, FillsCandidatesOnceReadingsAndHistories) {
     EXPECT_EQ(rig.core->discovered().size(), 4u);
     EXPECT_EQ(candidateNames(*rig.core), (std::vector<std::string>{"iPad", "AirPods Max"}));
     EXPECT_TRUE(rig.core->settings().enabled);
-    EXPECT_EQ(rig.core->warmupUntil(), Instant::distantPast());
+    EXPECT_EQ(rig.core->warmupUntil(), Steady::distantPast());
 
     for (int n : {1, 2}) {
         const auto& history = rig.core->history().at(deviceId(n));

@@ -238,6 +238,66 @@ TEST(LocationsTest, SelectingEvenTheCurrentLocationStartsItsJudgementsAfresh) {
     EXPECT_EQ(rig.core->warmupUntil(), rig.now() + 3);
 }
 
+// A location the network chose once it held for 5 s: the user did not come back because the network
+// changed, so a device that is far there too keeps the time it has been far, and locks on it; one that reads
+// near there is judged afresh.
+TEST(LocationsTest, ANetworksChoiceKeepsTheFarTimeOfDevicesStillFarThere) {
+    struct Case {
+        int homeThreshold;
+        bool stillFar;
+    };
+    // The phone reads -80, far at the office's -70.
+    for (const Case& c : {Case{-75, true}, Case{-85, false}}) {
+        SCOPED_TRACE(c.homeThreshold);
+        Rig rig(Config{.devices = {{"Work iPhone"}}});
+        rig.sim.network.set("Home");
+        rig.start();
+        addLocations(rig, {"Home"});
+        rig.core->updateMode(c.homeThreshold, std::nullopt);
+        rig.core->toggleLocationFollowsNetwork();
+        rig.core->select(location(rig, "Office"));
+        rig.sim.network.set("Office Wi-Fi");
+        rig.run(0.5);
+        rig.hold({-60}, 8);
+        rig.hold({-80}, 1);
+        ASSERT_TRUE(rig.live(1).far);
+        const Steady since = *rig.live(1).farSince;
+
+        rig.sim.network.set("Home");
+        rig.hold({-80}, 4);
+        EXPECT_EQ(rig.core->mode().name, "Office");
+        rig.hold({-80}, 2);
+        EXPECT_EQ(rig.core->mode().name, "Home");
+        EXPECT_EQ(rig.live(1).far, c.stillFar);
+        if (c.stillFar) EXPECT_EQ(rig.live(1).farSince, since);
+        rig.hold({-80}, 4);
+        EXPECT_EQ(rig.count("LOCK: Work iPhone away 10 s (location Home)"), c.stillFar ? 1 : 0);
+        if (c.stillFar) EXPECT_NEAR(rig.now() - since, 10, 1);
+    }
+}
+
+TEST(LocationsTest, AHugeNetworkNameIsCutInTheLog) {
+    const std::string name(1'000'000, 'N');
+    const std::string cut = std::string(248, 'N') + "\u2026";
+    Rig rig(Config{});
+    rig.sim.network.set(name);
+    rig.start();
+    addLocations(rig, {"Home"});
+    rig.core->toggleLocationFollowsNetwork();
+    rig.core->select(location(rig, "Office"));
+    rig.sim.network.set("Guest");
+    rig.run(6);
+    rig.sim.network.set(name);
+    rig.run(6);
+    EXPECT_TRUE(rig.saw("Location Home follows network " + cut));
+    EXPECT_TRUE(rig.saw("Location Home (-70 dBm \u00B7 10 s) for network " + cut));
+    for (const std::string& line : rig.lines())
+        EXPECT_LT(line.size(), 400u);
+    // The location still follows the whole name.
+    EXPECT_EQ(rig.core->mode().name, "Home");
+    EXPECT_TRUE(rig.core->locationFollowsNetwork());
+}
+
 const double at1400 = kStart + 5 * 3600.0; // 2026-01-05 14:00:00 UTC
 
 TEST(LocationsTest, TimedPauseIsEndedByTheTick) {
@@ -248,7 +308,7 @@ TEST(LocationsTest, TimedPauseIsEndedByTheTick) {
     rig.core->pause(900);
     EXPECT_EQ(events(rig), (Lines{"Protection off", "Scanning off", "Paused until 14:15"}));
     EXPECT_FALSE(rig.core->settings().enabled);
-    EXPECT_EQ(rig.core->settings().pausedUntil, rig.at(900));
+    EXPECT_EQ(rig.core->settings().pausedUntil, rig.wallAt(900));
     EXPECT_TRUE(storedHas(rig, R"("pausedUntil":)"));
     EXPECT_EQ(rig.core->warmupUntil(), rig.at(4));
 

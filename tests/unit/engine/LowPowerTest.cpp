@@ -212,7 +212,7 @@ TEST(LowPowerTest, LearningWalkReadsTheSignalEveryTick) {
     auto readsIn = [&rig](int seconds) {
         int reads = 0;
         for (int s = 0; s < seconds; ++s) {
-            const Instant before = rig.live(1).lastSample->at;
+            const Steady before = rig.live(1).lastSample->at;
             rig.run(1);
             if (rig.live(1).lastSample->at != before) ++reads;
         }

@@ -159,18 +159,19 @@ TEST(SamplingTest, WindowIncludesReadingsExactlyItsWidthOld) {
     EXPECT_EQ(rig.core->smoothed(deviceId(9), rig.at(1.0)), std::nullopt);
 }
 
-TEST(SamplingTest, WindowStillFindsEveryReadingAfterTheClockWasSetBack) {
+TEST(SamplingTest, TheWallClockSetBackLeavesTheWindowAsItWas) {
     Rig rig(onePhone());
     rig.start();
     for (int i = 0; i < 3; ++i)
         rig.record(1, -50);
-    rig.sim.world.setStart(rig.at(-10)); // the clock goes back 10 s
+    rig.sim.world.setWall(-3600);
+    rig.run(1);
     rig.record(1, -90);
-    rig.run(8);
-    // The newest reading has left the window, the three filed before it, stamped later, have not.
+    // Readings are stamped on the monotonic clock: the hour back neither keeps old ones nor drops new ones.
     const Uuid id = deviceId(1);
-    EXPECT_EQ(rig.core->smoothed(id, rig.at(-2)), -50);
-    EXPECT_EQ(rig.core->smoothed(id, rig.at(5)), std::nullopt);
+    EXPECT_EQ(rig.core->smoothed(id, rig.at(4.0)), -50);
+    EXPECT_EQ(rig.core->smoothed(id, rig.at(4.5)), -90);
+    EXPECT_EQ(rig.core->smoothed(id, rig.at(5.5)), std::nullopt);
 }
 
 TEST(SamplingTest, DisplayFallsBackToTheNewestReadingForSixSecondsPastTheWindow) {

@@ -50,10 +50,10 @@ TEST(StatusTest, LeavingCountsDownInWholeSecondsAndStopsAtZero) {
         rig.record(1, -90);
         rig.run(0.5);
         ASSERT_TRUE(rig.live(1).far);
-        const Instant farSince = *rig.live(1).farSince;
+        const Steady farSince = *rig.live(1).farSince;
         for (const auto& [after, label] : c.checks) {
             SCOPED_TRACE(after);
-            rig.run(farSince.unix + after - rig.now().unix);
+            rig.run(farSince + after - rig.now());
             rig.record(1, -90);
             EXPECT_EQ(rig.status(1).label(), label); // "Away" once the screen is locked
         }

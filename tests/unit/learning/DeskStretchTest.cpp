@@ -109,19 +109,19 @@ TEST(DeskStretchTest, AnyBreakStartsTheDeskTimeAgain) {
     }
 }
 
-TEST(DeskStretchTest, AClockSetBackStartsTheDeskTimeAgain) {
-    const Uuid desk = deviceId(9);
-    DeskStretch stretch;
-    const Instant start{1'000'000};
-    for (int s = 0; s < 20; ++s) {
-        stretch.keep(true, start + s, {deviceId(1)}, desk);
-        stretch.add(deviceId(1), start + s + 0.5, -60, false);
+TEST(DeskStretchTest, TheWallClockSetEitherWayChangesNeitherTheDeskTimeNorItsReadings) {
+    for (double step : {-7200.0, 7200.0}) {
+        SCOPED_TRACE(step);
+        DeskRig rig;
+        rig.run(300);
+        rig.sim.world.setWall(step);
+        rig.run(300.5);
+        const LearnSession walk = rig.walk();
+        EXPECT_NEAR(walk.before, 600, 2);
+        const auto& readings = walk.readings.at(deviceId(1));
+        EXPECT_NEAR(readings.front().at, -600, 2);
+        EXPECT_NEAR(double(readings.size()), 3 * 600.0, 0.02 * 3 * 600 + 6);
     }
-    ASSERT_EQ(stretch.readings(start + 20).at(deviceId(1)).size(), 20u);
-    stretch.add(deviceId(1), start + 5, -60, false);
-    EXPECT_TRUE(stretch.readings(start + 20).empty());
-    stretch.keep(true, start + 6, {deviceId(1)}, desk);
-    EXPECT_EQ(stretch.seconds(start + 16), 10);
 }
 
 } // namespace

@@ -88,9 +88,9 @@ TEST(LearnSessionTest, RemainingTimeNeverGoesBelowZero) {
     const Case cases[] = {{180, 0, 180}, {180, 30, 150}, {180, 180, 0}, {180, 250, 0}, {std::nan(""), 10, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.duration) + " " + testing::PrintToString(c.elapsed));
-        LearnSession session{.start = Instant{kStart}, .duration = c.duration};
-        EXPECT_DOUBLE_EQ(session.elapsed(Instant{kStart + c.elapsed}), c.elapsed);
-        EXPECT_DOUBLE_EQ(session.remaining(Instant{kStart + c.elapsed}), c.remaining);
+        LearnSession session{.start = Steady{1000}, .duration = c.duration};
+        EXPECT_DOUBLE_EQ(session.elapsed(Steady{1000 + c.elapsed}), c.elapsed);
+        EXPECT_DOUBLE_EQ(session.remaining(Steady{1000 + c.elapsed}), c.remaining);
     }
 }
 

@@ -80,7 +80,8 @@ TEST(ActivityLogLine, StampIsLocalTime) {
 
 class FixedClock final : public Clock {
   public:
-    Instant now() const override { return at; }
+    Steady now() const override { return Steady{at.unix}; }
+    Instant wall() const override { return at; }
     Instant at{1710072000.0};
 };
 
@@ -101,6 +102,9 @@ TEST(ActivityLog, WritesStampedLinesOutsideScreenshotMode) {
     log.log("Screen locked");
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"2024-03-10 12:00:00  Varnel started\n",
                                                     "2024-03-10 12:01:01  Screen locked\n"}));
+    // However long the names a message holds, its line stays bounded.
+    log.log(std::string(1'000'000, 'x'));
+    EXPECT_EQ(sink.lines.back(), "2024-03-10 12:01:01  " + std::string(ActivityLog::longestMessage, 'x') + "\u2026\n");
 }
 
 TEST(ActivityLog, ScreenshotModeWritesNothing) {

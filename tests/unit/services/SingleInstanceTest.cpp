@@ -36,7 +36,7 @@ TEST(SingleInstanceTest, DecisionTable) {
         if (c.agent) sim.processes.variables["XPC_SERVICE_NAME"] = "tolvane.varnel.agent";
         EXPECT_EQ(SingleInstance::enforce(sim.processes, c.arguments), c.continues);
         EXPECT_EQ(out.str(), c.printed);
-        EXPECT_DOUBLE_EQ(sim.world.now().unix, 1000.0 + c.blockedFor);
+        EXPECT_DOUBLE_EQ(sim.world.now().seconds, c.blockedFor);
     }
 }
 

@@ -21,7 +21,7 @@ struct Rig {
 
     void note(const char* what) {
         char line[32];
-        std::snprintf(line, sizeof line, "%.2f %s", world.now().unix, what);
+        std::snprintf(line, sizeof line, "%.2f %s", world.now().seconds, what);
         trace.emplace_back(line);
     }
     // Work that runs `times` times, every `every` seconds from `first`.

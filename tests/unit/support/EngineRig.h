@@ -76,9 +76,12 @@ class Rig {
                                                p.makeCentral, p.newId, p.arguments});
     }
     void run(double seconds) { sim.world.runFor(seconds); }
-    Instant now() const { return sim.world.now(); }
-    Instant at(double seconds) const { return Instant{start_ + seconds}; }
-    double elapsed() const { return now().unix - start_; }
+    Steady now() const { return sim.world.now(); }
+    // The monotonic clock's moment `seconds` after the start.
+    Steady at(double seconds) const { return Steady{seconds}; }
+    // The wall clock's moment `seconds` after the start, while nobody has set it.
+    Instant wallAt(double seconds) const { return Instant{start_ + seconds}; }
+    double elapsed() const { return now().seconds; }
 
     const TrackedDevice& device(int n) const { return core->settings().devices.at(std::size_t(n - 1)); }
     const Live& live(int n) const { return core->live().at(deviceId(n)); }
@@ -129,7 +132,7 @@ class Rig {
     bool saw(const std::string& text) const { return count(text) > 0; }
     // A log line as printed `seconds` after the start.
     std::string stamped(double seconds, const std::string& text) const {
-        return formatLocal(at(seconds), "yyyy-MM-dd HH:mm:ss") + "  " + text;
+        return formatLocal(wallAt(seconds), "yyyy-MM-dd HH:mm:ss") + "  " + text;
     }
     bool sawAt(double seconds, const std::string& text) const {
         auto all = lines();
