@@ -21,6 +21,8 @@ lean=(# the views: Qt Quick and the QML modules they load at run time, the platf
       sway waybar grim qt6-wayland
       # the lockers test: real screen lockers on the virtual display, and xdg-screensaver
       xscreensaver mate-screensaver xss-lock xsecurelock xdg-utils
+      # the program test that sets its wall clock back
+      libfaketime
       # the package test: the Debian package built with CPack, its dependencies, its metadata and lintian
       dpkg-dev file lintian appstream desktop-file-utils
       # the fuzz targets: clang and its libFuzzer and sanitizer runtimes

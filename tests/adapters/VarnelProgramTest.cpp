@@ -147,6 +147,61 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     EXPECT_EQ(varnel.exitCode(), 0);
 }
 
+// The wall clock set an hour back (by hand, or by a time server) just as the phone leaves: the lock still
+// comes the delay after the leaving, not an hour later. libfaketime sets the program's wall clock from a
+// file and leaves its monotonic clocks alone.
+TEST(VarnelProgramTest, TheWallClockSetBackAsThePhoneLeavesChangesNothing) {
+    const std::filesystem::path faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    ASSERT_TRUE(std::filesystem::exists(faketime)) << "libfaketime is not installed";
+    MockBus bus;
+    ASSERT_TRUE(bus.ok()) << "no private dbus-daemon";
+    DeskPhone phone(bus);
+    ASSERT_TRUE(phone.ok());
+    TempDir home;
+    ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 5));
+    const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
+    const auto clockFile = home.path() / "wall-clock";
+    std::ofstream(clockFile) << "+0\n";
+
+    QProcess varnel;
+    QProcessEnvironment environment = withoutServices(home);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(faketime.string()));
+    environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), QString::fromStdString(clockFile.string()));
+    environment.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    varnel.setProcessEnvironment(environment);
+    varnel.setProcessChannelMode(QProcess::ForwardedChannels);
+    varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
+    ASSERT_TRUE(varnel.waitForStarted(10000));
+
+    auto walking = std::make_unique<WalkingAway>(phone, logFile);
+    const bool left = waitFor([&] { return contains(lines(logFile), "Work iPhone leaving"); }, 90000);
+    if (left) std::ofstream(clockFile) << "-1h\n";
+    // Far longer than the 5 s delay, far shorter than the hour.
+    const bool locked =
+        left && waitFor([&] { return bus.callCount(login1, sessionPath, QStringLiteral("Lock")) >= 1; }, 60000);
+    walking.reset();
+    varnel.terminate();
+    EXPECT_TRUE(varnel.waitForFinished(20000));
+
+    const auto log = lines(logFile);
+    std::string all;
+    for (const auto& l : log)
+        all += l + "\n";
+    ASSERT_TRUE(left) << all;
+    ASSERT_TRUE(locked) << all;
+    // The log's time stamps went back with the clock.
+    const auto leaving = std::find_if(log.begin(), log.end(),
+                                      [](const std::string& l) { return l.find("Work iPhone leaving") != std::string::npos; });
+    const auto lock = std::find_if(log.begin(), log.end(),
+                                   [](const std::string& l) { return l.find("LOCK: Work iPhone away 5 s") != std::string::npos; });
+    ASSERT_NE(lock, log.end()) << all;
+    EXPECT_LT(lock->substr(0, 19), leaving->substr(0, 19)) << all;
+}
+
 // The program walked away from on a desktop whose logind takes the lock and never sets LockedHint, with a
 // screen saver on the session bus that locks when asked or not, and a notification service.
 class UnconfirmedLock : public ::testing::Test {
