@@ -1,14 +1,25 @@
 #include "services/linux/LockRequests.h"
 
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+#include <utility>
+
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
+#include "services/linux/ChildProcess.h"
 #include "services/linux/DBusCall.h"
 
 namespace varnel::linux_platform {
 namespace {
+
+// As long as the engine gives each way to show a locked screen: a program still running then is ended.
+constexpr int answerWithinMs = 5000;
+// A program and its group get this long to end on SIGTERM before SIGKILL.
+constexpr int killAfterMs = 1000;
 
 LockAnswer refused(const QString& why) { return {LockAnswer::Kind::refused, why.toStdString()}; }
 
@@ -34,10 +45,17 @@ void runLockProgram(QObject* context, const QString& program, const QStringList&
     auto* process = new QProcess(context);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    auto finish = [process, answered](LockAnswer answer) {
+    // A group of its own, so that what it starts (xdg-screensaver is a shell script) can be ended with it.
+    process->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        endWithParent();
+    });
+    // Emptied once it has answered, or once we gave up on it: it answers at most once.
+    auto pending = std::make_shared<std::function<void(LockAnswer)>>(std::move(answered));
+    auto finish = [process, pending](LockAnswer answer) {
         process->disconnect();
         process->deleteLater();
-        answered(std::move(answer));
+        if (auto answered = std::exchange(*pending, nullptr)) answered(std::move(answer));
     };
     QObject::connect(process, &QProcess::errorOccurred, context, [process, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(refused(process->errorString()));
@@ -52,6 +70,16 @@ void runLockProgram(QObject* context, const QString& program, const QStringList&
         if (!said.isEmpty()) return finish(refused(said));
         finish(refused(status == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(code)
                                                       : QStringLiteral("crashed")));
+    });
+    // By then the engine has asked the next way: the end answers nothing now, and the program is ended with all
+    // it started. `finished` still reaps it and deletes the process. Precise, as the engine's: never before.
+    QTimer::singleShot(answerWithinMs, Qt::PreciseTimer, process, [context, process, pending] {
+        const auto group = pid_t(process->processId());
+        if (!*pending || group <= 0) return;
+        *pending = nullptr;
+        ::kill(-group, SIGTERM);
+        // What is left of the group, whether or not the program itself has gone.
+        QTimer::singleShot(killAfterMs, context, [group] { ::kill(-group, SIGKILL); });
     });
     process->start(program, arguments);
 }

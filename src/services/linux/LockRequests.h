@@ -18,7 +18,8 @@ namespace varnel::linux_platform {
 void answerMissing(QObject* context, std::function<void(LockAnswer)> answered);
 
 // Runs a program without waiting: asked when it exits with status 0, refused with what it said (else how it
-// ended) otherwise, missing when there is no such program to run.
+// ended) otherwise, missing when there is no such program to run. One still running when the engine asks the
+// next way answers nothing, and is ended with all it started.
 void runLockProgram(QObject* context, const QString& program, const QStringList& arguments,
                     std::function<void(LockAnswer)> answered);
 

@@ -1,10 +1,10 @@
 #include "services/linux/XScreensaverWatch.h"
 
-#include <csignal>
-#include <sys/prctl.h>
 #include <utility>
 
 #include <QFileInfo>
+
+#include "services/linux/ChildProcess.h"
 
 namespace varnel::linux_platform {
 namespace {
@@ -19,8 +19,8 @@ std::unique_ptr<QProcess> quietProcess(QObject* parent) {
     auto process = std::make_unique<QProcess>(parent);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    // It ends with us, even when we are killed: a -watch would otherwise wait for the display to go.
-    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // It ends with us: a -watch would otherwise wait for the display to go.
+    process->setChildProcessModifier(endWithParent);
     return process;
 }
 
