@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Varnel needs to build and test on Debian 12 (run as root), then configures and builds
-# into the folder given (default: build). Extra arguments go to CMake.
+# into the folder given (default: build). Extra arguments go to CMake; any after a `--` are the targets to
+# build instead of all of them.
+#   scripts/setup.sh [folder] [cmake arguments...] [-- targets...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,5 +50,11 @@ fi
 
 build=${1:-build}
 shift || true
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-ninja -C "$build"
+cmakeArgs=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  cmakeArgs+=("$1")
+  shift
+done
+shift || true
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmakeArgs[@]}" >/dev/null
+ninja -C "$build" "$@"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up and runs every test twice: a normal build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any sanitizer report fails the run; then every fuzz target for a short
-# while, also under both sanitizers.
+# UndefinedBehaviorSanitizer, where any sanitizer report fails the run; then the learning and estimate tests
+# under ThreadSanitizer, as the learn window runs estimates side by side; then every fuzz target for a short
+# while, under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TZ=UTC
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== normal build"
 bash scripts/setup.sh build
@@ -15,6 +17,11 @@ ctest --test-dir build --output-on-failure -j2
 echo "== sanitizer build (ASan + UBSan)"
 bash scripts/setup.sh build-sanitize -DVARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-sanitize --output-on-failure -j2
+
+# Only the two test programs: the rest of the project under ThreadSanitizer would take long to build.
+echo "== thread sanitizer build (TSan): learning and estimate tests"
+bash scripts/setup.sh build-tsan -DVARNEL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -- unit_learning unit_sim
+ctest --test-dir build-tsan -R '^(learning|sim)\.' --output-on-failure -j2
 
 echo "== fuzz targets (libFuzzer + ASan + UBSan), 20 s each"
 bash scripts/fuzz.sh 20

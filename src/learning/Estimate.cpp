@@ -7,12 +7,16 @@ namespace varnel {
 
 namespace {
 
-// The chance of at most k events when `mean` are expected, summed in logs.
+// The chance of at most k events when `mean` are expected, summed in logs. log(i!) is kept as the sum goes:
+// std::lgamma writes the global signgam, a race when estimates run side by side.
 double poissonAtMost(int k, double mean) {
     if (mean <= 0) return 1;
-    double sum = 0;
-    for (int i = 0; i <= k; ++i)
-        sum += std::exp(-mean + i * std::log(mean) - std::lgamma(i + 1.0));
+    const double logMean = std::log(mean);
+    double sum = 0, logFactorial = 0;
+    for (int i = 0; i <= k; ++i) {
+        sum += std::exp(-mean + i * logMean - logFactorial);
+        logFactorial += std::log(i + 1.0);
+    }
     return std::min(sum, 1.0);
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "sim/LockEstimate.h"
 
@@ -116,6 +118,27 @@ TEST(LockEstimateTest, AnyOneOfSeveralDevicesCanLockAndTheSameRequestGivesTheSam
     ASSERT_TRUE(again);
     EXPECT_EQ(again->falseLocks, one->falseLocks);
     EXPECT_EQ(again->medianSeconds, one->medianSeconds);
+}
+
+// The learn window works out its estimates on a thread pool; under ThreadSanitizer this shows any state the
+// estimates share.
+TEST(LockEstimateTest, TwoEstimatesAtOnceGiveWhatEachGivesAlone) {
+    const EstimateRequest r = request({steadyWalk(-60, 6)}, -64, 2);
+    const auto alone = estimateLocks(r);
+    ASSERT_TRUE(alone);
+    std::optional<LockEstimate> first, second;
+    std::thread a([&] { first = estimateLocks(r); });
+    std::thread b([&] { second = estimateLocks(r); });
+    a.join();
+    b.join();
+    for (const auto& other : {first, second}) {
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->falseLocks, alone->falseLocks);
+        EXPECT_EQ(other->hours, alone->hours);
+        EXPECT_EQ(other->high, alone->high);
+        EXPECT_EQ(other->medianSeconds, alone->medianSeconds);
+        EXPECT_EQ(other->missed, alone->missed);
+    }
 }
 
 TEST(LockEstimateTest, AWalkTooShortToReplayHasNoEstimate) {
