@@ -1,7 +1,7 @@
 #include "bluetooth/DeviceKinds.h"
-#include "model/Text.h"
 #include "bluetooth/ModelValue.h"
 #include "engine/Core.h"
+#include "model/Text.h"
 
 namespace varnel {
 namespace {
@@ -49,7 +49,8 @@ void Core::didDiscoverServices(const PeripheralRef& p, const MaybeError& error) 
                 p->discoverCharacteristics({modelNumber}, service);
                 return;
             }
-    if (error) log("Model lookup failed for " + p->identifier().shortText() + ": " + clipped(error->description));
+    if (error)
+        log("Model lookup failed for " + p->identifier().shortText() + ": " + clipped(error->description));
 }
 
 void Core::didDiscoverCharacteristics(const PeripheralRef& p, const GattService& service, const MaybeError&) {

@@ -90,11 +90,10 @@ void Core::lockNotConfirmed() {
 void Core::tellNotLocked(const std::string& body) {
     std::weak_ptr<int> alive = alive_;
     // Nobody may be told (no notification service): the log at least says that the warning went nowhere.
-    platform_.notifier.notify("Your screen is not locked", body, Urgency::critical,
-                              [this, alive](const std::string& why) {
-                                  if (alive.lock())
-                                      log("Notification not shown (" + clipped(why) + "): Your screen is not locked");
-                              });
+    platform_.notifier.notify(
+        "Your screen is not locked", body, Urgency::critical, [this, alive](const std::string& why) {
+            if (alive.lock()) log("Notification not shown (" + clipped(why) + "): Your screen is not locked");
+        });
 }
 
 bool Core::stillAway(const std::optional<Uuid>& away) const {

@@ -65,7 +65,8 @@ void Core::reportStoredSettings(const LoadedSettings& loaded) {
     const std::string title = loaded.migratedFromPellow ? "Varnel started with the settings from Pellow"
                                                         : "Varnel started with default settings";
     if (loaded.unreadable) {
-        log("Cannot read settings (" + clipped(*loaded.unreadable) + "), running on defaults; the file is kept until a "
+        log("Cannot read settings (" + clipped(*loaded.unreadable) +
+            "), running on defaults; the file is kept until a "
             "setting changes");
         platform_.notifier.notify(title,
                                   "Its settings could not be read (" + clipped(*loaded.unreadable) +
@@ -77,8 +78,8 @@ void Core::reportStoredSettings(const LoadedSettings& loaded) {
         const std::string where = aside->kept ? "the old file is kept as " + aside->keptIn
                                               : "no copy could be made (" + clipped(*aside->kept.error) +
                                                     "), so the file is kept until a setting changes";
-        log("Settings in " + aside->file + " could not be read (" + clipped(aside->why) + "), running on " + running +
-            "; " + where);
+        log("Settings in " + aside->file + " could not be read (" + clipped(aside->why) + "), running on " +
+            running + "; " + where);
         const std::string old = aside->kept ? "are kept in " + aside->keptIn
                                             : "stay in " + aside->file + " until you change a setting";
         platform_.notifier.notify(title, "Its settings could not be read. The old ones " + old + ".",

@@ -27,11 +27,12 @@ void Core::quit() {
         if (Failure failed = platform_.login.stopAgent()) {
             log("Stopping the keep-running agent failed: " + clipped(*failed));
             // The service manager will start the program again: the user must know why it comes back.
-            platform_.notifier.notify("Varnel may start again",
-                                      "Its login service could not be stopped. To keep it from starting, turn "
-                                      "off Start at login in its settings. Reason: " +
-                                          clipped(*failed),
-                                      Urgency::normal);
+            platform_.notifier.notify(
+                "Varnel may start again",
+                "Its login service could not be stopped. To keep it from starting, turn "
+                "off Start at login in its settings. Reason: " +
+                    clipped(*failed),
+                Urgency::normal);
         }
     }
     platform_.processes.quit();

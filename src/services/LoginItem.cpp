@@ -14,7 +14,8 @@ std::optional<std::string> signingTeam(LoginAgent& agent) { return agent.signing
 Failure set(const Context& c, bool on) {
     if (on) {
         Failure failed = c.agent.registerAgent();
-        if (failed) c.log.log("Open at login change failed: " + clipped(*failed));
+        if (failed)
+            c.log.log("Open at login change failed: " + clipped(*failed));
         else c.log.log("Open at login on (keep running)");
         return failed;
     }
@@ -34,7 +35,8 @@ Failure set(const Context& c, bool on) {
 void migrate(const Context& c) {
     if (!c.agent.legacyItemEnabled()) return;
     (void)c.agent.unregisterLegacyItem();
-    if (Failure failed = c.agent.registerAgent()) c.log.log("Agent register failed: " + clipped(*failed));
+    if (Failure failed = c.agent.registerAgent())
+        c.log.log("Agent register failed: " + clipped(*failed));
     else c.log.log("Moved login item to keep-running agent");
 }
 
@@ -49,7 +51,8 @@ void reregisterIfSigningChanged(const Context& c) {
     // Under the agent with nothing stored yet, the registration is the one just made: only note the team.
     if (stored || !runningUnderAgent(c.processes)) {
         (void)c.agent.unregisterAgent();
-        if (Failure failed = c.agent.registerAgent()) c.log.log("Agent re-register failed: " + clipped(*failed));
+        if (Failure failed = c.agent.registerAgent())
+            c.log.log("Agent re-register failed: " + clipped(*failed));
         else c.log.log("Re-registered keep-running agent for team " + *team);
     }
     c.preferences.write(appDomain, signingTeamKey, *team);

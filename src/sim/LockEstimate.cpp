@@ -187,7 +187,8 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
                         reading = first]() mutable -> std::optional<SimWorld::Micros> {
             double dbm = reading.dbm;
             if (leftAt)
-                dbm += (away - desk) * std::clamp((sim.world.now().seconds - *leftAt) / leaveSeconds, 0.0, 1.0);
+                dbm +=
+                    (away - desk) * std::clamp((sim.world.now().seconds - *leftAt) / leaveSeconds, 0.0, 1.0);
             core.record(id, int(std::lround(dbm)), reading.ad);
             reading = replay.next();
             return SimWorld::toMicros(reading.at);

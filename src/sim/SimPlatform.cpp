@@ -137,8 +137,8 @@ void SimProcesses::end(const std::string& line) {
 }
 
 SimPlatform::SimPlatform(std::ostream& out, Instant start, unsigned seed)
-    : world(start), radio(world, seed), screen(world, out), ui(out), notifier(world, out), log(out), login(out),
-      processes(world, out) {}
+    : world(start), radio(world, seed), screen(world, out), ui(out), notifier(world, out), log(out),
+      login(out), processes(world, out) {}
 
 Uuid SimPlatform::nextId() {
     // Version-4 layout with a counter in the low bytes: stable across runs and easy to read.

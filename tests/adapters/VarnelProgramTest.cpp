@@ -182,7 +182,8 @@ TEST(VarnelProgramTest, TheWallClockSetBackAsThePhoneLeavesChangesNothing) {
     if (left) std::ofstream(clockFile) << "-1h\n";
     // Far longer than the 5 s delay, far shorter than the hour.
     const bool locked =
-        left && waitFor([&] { return bus.callCount(login1, sessionPath, QStringLiteral("Lock")) >= 1; }, 60000);
+        left &&
+        waitFor([&] { return bus.callCount(login1, sessionPath, QStringLiteral("Lock")) >= 1; }, 60000);
     walking.reset();
     varnel.terminate();
     EXPECT_TRUE(varnel.waitForFinished(20000));
@@ -194,10 +195,12 @@ TEST(VarnelProgramTest, TheWallClockSetBackAsThePhoneLeavesChangesNothing) {
     ASSERT_TRUE(left) << all;
     ASSERT_TRUE(locked) << all;
     // The log's time stamps went back with the clock.
-    const auto leaving = std::find_if(log.begin(), log.end(),
-                                      [](const std::string& l) { return l.find("Work iPhone leaving") != std::string::npos; });
-    const auto lock = std::find_if(log.begin(), log.end(),
-                                   [](const std::string& l) { return l.find("LOCK: Work iPhone away 5 s") != std::string::npos; });
+    const auto leaving = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("Work iPhone leaving") != std::string::npos;
+    });
+    const auto lock = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("LOCK: Work iPhone away 5 s") != std::string::npos;
+    });
     ASSERT_NE(lock, log.end()) << all;
     EXPECT_LT(lock->substr(0, 19), leaving->substr(0, 19)) << all;
 }

@@ -71,8 +71,9 @@ void runLockProgram(QObject* context, const QString& program, const QStringList&
         finish(refused(status == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(code)
                                                       : QStringLiteral("crashed")));
     });
-    // By then the engine has asked the next way: the end answers nothing now, and the program is ended with all
-    // it started. `finished` still reaps it and deletes the process. Precise, as the engine's: never before.
+    // By then the engine has asked the next way: the end answers nothing now, and the program is ended with
+    // all it started. `finished` still reaps it and deletes the process. Precise, as the engine's: never
+    // before.
     QTimer::singleShot(answerWithinMs, Qt::PreciseTimer, process, [context, process, pending] {
         const auto group = pid_t(process->processId());
         if (!*pending || group <= 0) return;

@@ -18,9 +18,11 @@ TEST(TextTest, ClippedCutsOnACharacterBoundaryAndMarksTheCut) {
     const Case cases[] = {
         {"Office Wi-Fi", 12, "Office Wi-Fi"},
         {"Office Wi-Fi!", 12, "Office Wi-Fi\u2026"},
-        {"ab" + e, 3, "ab\u2026"},       // the é would be split: it goes whole
+        {"ab" + e, 3, "ab\u2026"}, // the é would be split: it goes whole
         {"ab" + e + "c", 4, "ab" + e + "\u2026"},
-        {"\xF0\x9F\x93\xB6" "x", 3, "\u2026"}, // a four-byte character that does not fit leaves nothing
+        {"\xF0\x9F\x93\xB6"
+         "x",
+         3, "\u2026"}, // a four-byte character that does not fit leaves nothing
         {"", 0, ""},
     };
     for (const Case& c : cases) {

@@ -104,7 +104,8 @@ TEST(ActivityLog, WritesStampedLinesOutsideScreenshotMode) {
                                                     "2024-03-10 12:01:01  Screen locked\n"}));
     // However long the names a message holds, its line stays bounded.
     log.log(std::string(1'000'000, 'x'));
-    EXPECT_EQ(sink.lines.back(), "2024-03-10 12:01:01  " + std::string(ActivityLog::longestMessage, 'x') + "\u2026\n");
+    EXPECT_EQ(sink.lines.back(),
+              "2024-03-10 12:01:01  " + std::string(ActivityLog::longestMessage, 'x') + "\u2026\n");
 }
 
 TEST(ActivityLog, ScreenshotModeWritesNothing) {
