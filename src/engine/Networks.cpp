@@ -1,8 +1,7 @@
 #include <algorithm>
 
-#include "model/Text.h"
-
 #include "engine/Core.h"
+#include "model/Text.h"
 
 namespace varnel {
 
