@@ -7,7 +7,7 @@
 namespace varnel::linux_platform {
 
 void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
-               std::function<void(const QDBusMessage& reply)> done) {
+               std::function<void(const QDBusMessage& reply)> done, int timeout) {
     // A call on a connection that is not there is never answered by QtDBus: answer it ourselves, later
     // like any answer, so that nothing waits for a bus that does not exist.
     if (!bus.isConnected()) {
@@ -17,7 +17,7 @@ void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* co
         return;
     }
     // The watcher is owned by the context, so it goes with it; otherwise it removes itself once answered.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeout), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, done = std::move(done)] {
                          QDBusMessage reply = watcher->reply();
