@@ -138,8 +138,14 @@ TEST_F(DesktopNotificationsTest, WithoutAServiceNothingIsShownAndNothingWaits) {
     EXPECT_EQ(asked(), (std::vector<std::string>{"notify Locking in 4 s replacing 0"}));
 }
 
-// A notification that is not shown says why, in the bus's or the server's words; one that is shown says
-// nothing.
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A notification that is not shown says why, in the bus's or the server's words, cut to at most 248 bytes
+// for the log line it may end up in; one that is shown says nothing.
 TEST_F(DesktopNotificationsTest, ANotificationNotShownSaysWhy) {
     const QString refusing = QStringLiteral(R"({"refuse": true})");
     struct Case {
@@ -151,6 +157,10 @@ TEST_F(DesktopNotificationsTest, ANotificationNotShownSaysWhy) {
         {nullptr, {}, "", "The name org.freedesktop.Notifications was not provided by any .service files"},
         {"notification_daemon", QStringLiteral("{}"), "", std::nullopt},
         {"notifications.py", refusing, "Too many notifications", "Too many notifications"},
+        {"notifications.py", refusing, std::string(248, 'x'), std::string(248, 'x')},
+        {"notifications.py", refusing, std::string(249, 'x'), std::string(245, 'x') + "…"},
+        // Two bytes each: the 123rd would end past byte 245, where "…" has to start.
+        {"notifications.py", refusing, repeated("é", 200), repeated("é", 122) + "…"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
