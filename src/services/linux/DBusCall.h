@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,11 +9,16 @@
 
 namespace varnel::linux_platform {
 
+// For callAsync: wait for the reply however long it takes (libdbus's "infinite"). It still ends in an error
+// when the service leaves the bus without replying, or the connection is lost.
+inline constexpr int noTimeout = std::numeric_limits<int>::max();
+
 // Sends a method call without waiting. `done` later runs on the main loop with the reply or the error
 // message, unless `context` is gone by then; on a connection that is not connected it runs at once with
-// the error org.freedesktop.DBus.Error.Disconnected.
+// the error org.freedesktop.DBus.Error.Disconnected. With no reply within `timeout` ms (-1: QtDBus's
+// default of 25 s) it gets the error org.freedesktop.DBus.Error.NoReply, and a later reply is dropped.
 void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
-               std::function<void(const QDBusMessage& reply)> done);
+               std::function<void(const QDBusMessage& reply)> done, int timeout = -1);
 
 bool isError(const QDBusMessage& reply);
 
@@ -20,7 +26,8 @@ bool isError(const QDBusMessage& reply);
 // opposed to a refusal by a running service.
 bool serviceUnreachable(const QDBusMessage& error);
 
-// The error's human-readable message, or its name when it has none.
+// The error's human-readable message, or its name when it has none; at most 248 bytes of UTF-8, cut
+// between characters and ended with "…" when longer, since it comes from outside and ends up in log lines.
 QString errorText(const QDBusMessage& error);
 
 } // namespace varnel::linux_platform

@@ -15,7 +15,8 @@ const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
 } // namespace
 
-void DesktopNotifications::send(const Note& note, std::uint32_t replaces, std::function<void(std::uint32_t)> done) {
+void DesktopNotifications::send(const Note& note, std::uint32_t replaces, int timeout,
+                                std::function<void(const QDBusMessage&)> answered) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     // The notification servers' urgency levels: 0 low, 1 normal, 2 critical.
     const uchar level = note.urgency == Urgency::low ? 0 : note.urgency == Urgency::critical ? 2 : 1;
@@ -23,14 +24,16 @@ void DesktopNotifications::send(const Note& note, std::uint32_t replaces, std::f
     // the server's default time on screen.
     call << QStringLiteral("Varnel") << uint(replaces) << QString() << note.summary << note.body << QStringList()
          << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(level)}} << int(-1);
-    if (!done) return callAsync(bus_, call, this, nullptr);
-    callAsync(bus_, call, this, [done](const QDBusMessage& reply) {
-        done(isError(reply) ? 0 : reply.arguments().value(0).toUInt());
-    });
+    callAsync(bus_, call, this, std::move(answered), timeout);
 }
 
-void DesktopNotifications::notify(const QString& summary, const QString& body, Urgency urgency) {
-    send({summary, body, urgency}, 0, nullptr);
+void DesktopNotifications::notify(const QString& summary, const QString& body, Urgency urgency,
+                                  Undelivered undelivered) {
+    // Nothing needs its name later, so QtDBus's usual limit is kept: the caller hears in time that it was
+    // not shown.
+    send({summary, body, urgency}, 0, -1, [undelivered = std::move(undelivered)](const QDBusMessage& reply) {
+        if (undelivered && isError(reply)) undelivered(errorText(reply).toStdString());
+    });
 }
 
 void DesktopNotifications::replace(const std::string& title, const std::string& body, Urgency urgency) {
@@ -57,10 +60,14 @@ void DesktopNotifications::carryOut() {
             standing_ = 0;
             continue;
         }
+        // The answer is waited for however late it comes: only it names the notification, and one left
+        // unnamed could never be taken back. When the service leaves the bus without answering, the bus
+        // answers NoReply in its place, so the wishes behind it do not wait for ever; a service that stays
+        // and never answers would not show them either.
         sending_ = true;
-        send(*note, standing_, [this](std::uint32_t id) {
+        send(*note, standing_, noTimeout, [this](const QDBusMessage& reply) {
             sending_ = false;
-            standing_ = id;
+            standing_ = isError(reply) ? 0 : reply.arguments().value(0).toUInt();
             carryOut();
         });
     }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 
@@ -12,17 +13,19 @@
 
 namespace varnel::linux_platform {
 
-// Desktop notifications through org.freedesktop.Notifications on the session bus. Sent without waiting;
-// a desktop without a notification service simply shows nothing.
+// Desktop notifications through org.freedesktop.Notifications on the session bus, sent without waiting.
 class DesktopNotifications final : public QObject, public Notifier {
   public:
     explicit DesktopNotifications(QDBusConnection bus) : bus_(bus) {}
 
     // One notification of the program, with the desktop's usual time on screen; a critical one stays until
-    // the user closes it.
-    void notify(const QString& summary, const QString& body, Urgency urgency = Urgency::normal);
-    void notify(const std::string& title, const std::string& body, Urgency urgency, Undelivered) override {
-        notify(QString::fromStdString(title), QString::fromStdString(body), urgency);
+    // the user closes it. `undelivered` hears why when it was not shown: no notification service, a
+    // refusal, or no answer within QtDBus's usual 25 s.
+    void notify(const QString& summary, const QString& body, Urgency urgency = Urgency::normal,
+                Undelivered undelivered = {});
+    void notify(const std::string& title, const std::string& body, Urgency urgency,
+                Undelivered undelivered) override {
+        notify(QString::fromStdString(title), QString::fromStdString(body), urgency, std::move(undelivered));
     }
     using Notifier::notify;
     // The standing notification. The server names a notification only in its answer, so one request is
@@ -35,9 +38,9 @@ class DesktopNotifications final : public QObject, public Notifier {
         QString summary, body;
         Urgency urgency;
     };
-    // Sends Notify, replacing the notification `replaces` (0: none); `done` gets the server's name for it,
-    // 0 when there was no answer.
-    void send(const Note& note, std::uint32_t replaces, std::function<void(std::uint32_t id)> done);
+    // Sends Notify, replacing the notification `replaces` (0: none); `answered` gets the reply or the error.
+    void send(const Note& note, std::uint32_t replaces, int timeout,
+              std::function<void(const QDBusMessage& reply)> answered);
     void carryOut();
 
     QDBusConnection bus_;

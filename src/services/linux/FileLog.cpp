@@ -18,9 +18,6 @@ void FileLog::prepare() {
     const std::filesystem::path folder = file_.parent_path();
     makePrivateFolders(folder);
     removeStaleTemporaries(folder);
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file_, ec);
-    if (!ec && size > sizeLimit) std::filesystem::remove(file_, ec);
 }
 
 void FileLog::append(const std::string& line) {
@@ -53,6 +50,12 @@ std::optional<std::string> FileLog::write(std::string_view line) {
     }
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
+    // Over the limit, at the first line of a run or later: the line starts the file anew, in one step, so
+    // a failure leaves the old file and drops only this line.
+    if (sized && std::uintmax_t(before.st_size) > sizeLimit) {
+        ::close(fd);
+        return replaceFileAtomically(file_, line).error;
+    }
     std::string_view rest = line;
     int error = 0;
     while (!rest.empty()) {

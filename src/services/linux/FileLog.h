@@ -8,10 +8,11 @@
 
 namespace varnel::linux_platform {
 
-// The activity log file. At its first line it creates its folder (mode 0700, also for missing parents),
-// clears away stale temporary files there and, when the file is larger than 5,000,000 bytes, deletes it;
-// every line is then appended whole, or not at all, and is on disk at once. Only a missing file is made
-// anew: one that is there but cannot be written is left alone and the line is dropped.
+// The activity log file. At its first line it creates its folder (mode 0700, also for missing parents) and
+// clears away stale temporary files there. Every line is appended whole, or not at all, and is on disk at
+// once; a line that would go into a file larger than 5,000,000 bytes replaces it instead, at the first
+// line of a run as while running. Only a missing or too large file is made anew: one that is there but
+// cannot be written is left alone and the line is dropped.
 class FileLog final : public LogSink {
 public:
     static constexpr std::uintmax_t sizeLimit = 5'000'000;

@@ -1,5 +1,5 @@
-// The activity log file: size control at the first line, folder creation, appending whole lines, and lines
-// that cannot be written.
+// The activity log file: size control at the first line and while running, folder creation, appending whole
+// lines, and lines that cannot be written.
 
 #include <gtest/gtest.h>
 
@@ -77,27 +77,46 @@ TEST_F(FileLogTest, SizeIsCheckedAgainstTheLimitAtTheFirstLine) {
 
         FileLog log(file);
         log.append("first\n");
-        log.append("second\n");
         if (c.kept) {
-            EXPECT_EQ(fs::file_size(file), c.size + 13);
-            EXPECT_EQ(contents(file), old + "first\nsecond\n");
+            EXPECT_EQ(fs::file_size(file), c.size + 6);
+            EXPECT_TRUE(contents(file) == old + "first\n");
         } else {
-            EXPECT_EQ(contents(file), "first\nsecond\n");
+            EXPECT_EQ(contents(file), "first\n");
         }
     }
 }
 
-TEST_F(FileLogTest, GrowsPastTheLimitUntilTheNextStart) {
-    writeFile(file, std::string(5'000'000, 'o'));
-    {
+// While running too: the first line that would go into a file already over the limit starts it anew.
+TEST_F(FileLogTest, IsCutWhileRunningOnceItGrowsPastTheLimit) {
+    struct Case {
+        std::uintmax_t size;
+        std::string left;
+    } cases[] = {
+        {4'999'996, "three\n"},      // "one" brings it to the limit, "two" past it
+        {5'000'000, "two\nthree\n"}, // "one" brings it past the limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        writeFile(file, std::string(c.size, 'o'));
         FileLog log(file);
-        log.append("one\n");
-        log.append("two\n"); // now past the limit: no check until the next start
-        EXPECT_EQ(fs::file_size(file), 5'000'008u);
+        for (const char* line : {"one\n", "two\n", "three\n"}) log.append(line);
+        ASSERT_EQ(fs::file_size(file), c.left.size());
+        EXPECT_EQ(contents(file), c.left);
+        EXPECT_EQ(log.dropped(), 0u);
     }
-    FileLog nextStart(file);
-    nextStart.append("three\n");
-    EXPECT_EQ(contents(file), "three\n");
+}
+
+// Lines dropped before the cut are still said, first thing in the new file.
+TEST_F(FileLogTest, TheGapIsSaidInAFileStartedAnew) {
+    fs::create_directories(file / "inside");
+    FileLog log(file);
+    log.append("2026-01-05 09:00:00  lost\n");
+    fs::remove_all(file);
+    writeFile(file, std::string(5'000'001, 'o'));
+    log.append("2026-01-05 09:00:01  kept\n");
+    EXPECT_EQ(contents(file), "2026-01-05 09:00:01  1 earlier line(s) could not be written to this log\n"
+                              "2026-01-05 09:00:01  kept\n");
+    EXPECT_EQ(log.dropped(), 0u);
 }
 
 TEST_F(FileLogTest, FirstLineCreatesTheFileAndLaterLinesAppend) {
