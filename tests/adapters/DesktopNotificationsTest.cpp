@@ -144,7 +144,7 @@ std::string repeated(const std::string& text, int times) {
     return out;
 }
 
-// A notification that is not shown says why, in the bus's or the server's words, cut to at most 248 bytes
+// A notification that is not shown says why, in the bus's or the server's words, cut to 248 bytes and "…"
 // for the log line it may end up in; one that is shown says nothing.
 TEST_F(DesktopNotificationsTest, ANotificationNotShownSaysWhy) {
     const QString refusing = QStringLiteral(R"({"refuse": true})");
@@ -158,9 +158,9 @@ TEST_F(DesktopNotificationsTest, ANotificationNotShownSaysWhy) {
         {"notification_daemon", QStringLiteral("{}"), "", std::nullopt},
         {"notifications.py", refusing, "Too many notifications", "Too many notifications"},
         {"notifications.py", refusing, std::string(248, 'x'), std::string(248, 'x')},
-        {"notifications.py", refusing, std::string(249, 'x'), std::string(245, 'x') + "…"},
-        // Two bytes each: the 123rd would end past byte 245, where "…" has to start.
-        {"notifications.py", refusing, repeated("é", 200), repeated("é", 122) + "…"},
+        {"notifications.py", refusing, std::string(249, 'x'), std::string(248, 'x') + "…"},
+        // Two bytes each: the 125th would end past byte 248.
+        {"notifications.py", refusing, repeated("é", 200), repeated("é", 124) + "…"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

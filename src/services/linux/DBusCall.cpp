@@ -4,21 +4,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
 
+#include "model/Text.h"
+
 namespace varnel::linux_platform {
-
-namespace {
-
-// At most `limit` bytes of UTF-8, "…" included when it had to be cut: the cut falls between characters.
-QString capped(const QString& text, qsizetype limit = 248) {
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() <= limit) return text;
-    const QByteArray ellipsis = QStringLiteral("\u2026").toUtf8();
-    qsizetype end = limit - ellipsis.size();
-    while (end > 0 && (uchar(utf8[end]) & 0xC0) == 0x80) --end; // a continuation byte: inside a character
-    return QString::fromUtf8(utf8.left(end) + ellipsis);
-}
-
-} // namespace
 
 void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
                std::function<void(const QDBusMessage& reply)> done, int timeout) {
@@ -56,7 +44,8 @@ bool serviceUnreachable(const QDBusMessage& error) {
 }
 
 QString errorText(const QDBusMessage& error) {
-    return capped(error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage());
+    const QString text = error.errorMessage().isEmpty() ? error.errorName() : error.errorMessage();
+    return QString::fromStdString(clipped(text.toStdString()));
 }
 
 } // namespace varnel::linux_platform

@@ -26,8 +26,8 @@ bool isError(const QDBusMessage& reply);
 // opposed to a refusal by a running service.
 bool serviceUnreachable(const QDBusMessage& error);
 
-// The error's human-readable message, or its name when it has none; at most 248 bytes of UTF-8, cut
-// between characters and ended with "…" when longer, since it comes from outside and ends up in log lines.
+// The error's human-readable message, or its name when it has none; cut to 248 bytes and "…" (`clipped`),
+// since it comes from outside and ends up in log lines.
 QString errorText(const QDBusMessage& error);
 
 } // namespace varnel::linux_platform
