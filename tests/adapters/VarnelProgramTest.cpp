@@ -172,6 +172,10 @@ TEST(VarnelProgramTest, TheWallClockSetBackAsThePhoneLeavesChangesNothing) {
     environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), QString::fromStdString(clockFile.string()));
     environment.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
     environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    // In the sanitizer build the preloaded library comes before AddressSanitizer's runtime, which is fine.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? asan : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     varnel.setProcessEnvironment(environment);
     varnel.setProcessChannelMode(QProcess::ForwardedChannels);
     varnel.start(QStringLiteral(VARNEL_PROGRAM), {});

@@ -255,7 +255,7 @@ class SwayTest(unittest.TestCase):
         d.sway.terminate()
         d.sway.wait(30)
         self.assertIsNotNone(wait_for(lambda: program.poll() is not None, 30), 'the program stayed')
-        self.assertIn('Varnel ends: the display went away', d.log())
+        self.assertIn('Varnel ends: the display went away', d.log(), d.read('varnel.out'))
 
 
 if __name__ == '__main__':
