@@ -15,7 +15,6 @@ struct Instant {
     // Seconds between 1970-01-01 and 2001-01-01 00:00:00 UTC, the reference of stored dates.
     static constexpr double referenceOffset = 978307200.0;
 
-    static constexpr Instant distantPast() { return Instant{-62135596800.0}; }
     static constexpr Instant fromReference(double seconds) { return Instant{seconds + referenceOffset}; }
     constexpr double sinceReference() const { return unix - referenceOffset; }
 

@@ -67,6 +67,16 @@ QProcessEnvironment withoutServices(const TempDir& home) {
     return environment;
 }
 
+// The same, with the stand-in services' private bus as both the system and the session bus (no user
+// manager there), in logind's session c1.
+QProcessEnvironment onTheBus(const TempDir& home, const MockBus& bus) {
+    QProcessEnvironment environment = withoutServices(home);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
+    return environment;
+}
+
 // An empty home with the runtime folder a session always has (the toolkit would make one otherwise); what
 // it holds.
 std::set<std::string> sessionHome(const TempDir& home) {
@@ -111,10 +121,7 @@ TEST(VarnelProgramTest, AWatchedPhoneThatWalksAwayLocksTheSession) {
     const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
 
     QProcess varnel;
-    QProcessEnvironment environment = withoutServices(home);
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address()); // no user manager there
-    environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
+    QProcessEnvironment environment = onTheBus(home, bus);
     varnel.setProcessEnvironment(environment);
     varnel.setProcessChannelMode(QProcess::ForwardedChannels);
     varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
@@ -164,10 +171,7 @@ TEST(VarnelProgramTest, TheWallClockSetBackAsThePhoneLeavesChangesNothing) {
     std::ofstream(clockFile) << "+0\n";
 
     QProcess varnel;
-    QProcessEnvironment environment = withoutServices(home);
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
+    QProcessEnvironment environment = onTheBus(home, bus);
     environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(faketime.string()));
     environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), QString::fromStdString(clockFile.string()));
     environment.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
@@ -244,11 +248,7 @@ class UnconfirmedLock : public ::testing::Test {
     std::vector<std::string> walkAwayUntil(const std::string& line, int ms) {
         const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
         QProcess varnel;
-        QProcessEnvironment environment = withoutServices(home);
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
-        varnel.setProcessEnvironment(environment);
+        varnel.setProcessEnvironment(onTheBus(home, bus));
         varnel.setProcessChannelMode(QProcess::ForwardedChannels);
         varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
         EXPECT_TRUE(varnel.waitForStarted(10000));

@@ -15,7 +15,7 @@ const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
 } // namespace
 
-void DesktopNotifications::send(const Note& note, std::uint32_t replaces, int timeout,
+void DesktopNotifications::send(const Note& note, std::uint32_t replaces,
                                 std::function<void(const QDBusMessage&)> answered) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     // The notification servers' urgency levels: 0 low, 1 normal, 2 critical.
@@ -24,14 +24,15 @@ void DesktopNotifications::send(const Note& note, std::uint32_t replaces, int ti
     // the server's default time on screen.
     call << QStringLiteral("Varnel") << uint(replaces) << QString() << note.summary << note.body << QStringList()
          << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(level)}} << int(-1);
-    callAsync(bus_, call, this, std::move(answered), timeout);
+    // The answer is waited for however late it comes: a late one still names a notification that is on
+    // screen. When the service leaves the bus without answering, the bus answers NoReply in its place.
+    callAsync(bus_, call, this, std::move(answered), noTimeout);
 }
 
 void DesktopNotifications::notify(const QString& summary, const QString& body, Urgency urgency,
                                   Undelivered undelivered) {
-    // Nothing needs its name later, so QtDBus's usual limit is kept: the caller hears in time that it was
-    // not shown.
-    send({summary, body, urgency}, 0, -1, [undelivered = std::move(undelivered)](const QDBusMessage& reply) {
+    // Only a real failure is reported: a server that answers late has shown it.
+    send({summary, body, urgency}, 0, [undelivered = std::move(undelivered)](const QDBusMessage& reply) {
         if (undelivered && isError(reply)) undelivered(errorText(reply).toStdString());
     });
 }
@@ -60,12 +61,11 @@ void DesktopNotifications::carryOut() {
             standing_ = 0;
             continue;
         }
-        // The answer is waited for however late it comes: only it names the notification, and one left
-        // unnamed could never be taken back. When the service leaves the bus without answering, the bus
-        // answers NoReply in its place, so the wishes behind it do not wait for ever; a service that stays
+        // Only the answer names the notification, and one left unnamed could never be taken back; the
+        // wishes behind a service that leaves without answering go on with its NoReply, and one that stays
         // and never answers would not show them either.
         sending_ = true;
-        send(*note, standing_, noTimeout, [this](const QDBusMessage& reply) {
+        send(*note, standing_, [this](const QDBusMessage& reply) {
             sending_ = false;
             standing_ = isError(reply) ? 0 : reply.arguments().value(0).toUInt();
             carryOut();

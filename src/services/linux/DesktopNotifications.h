@@ -20,7 +20,7 @@ class DesktopNotifications final : public QObject, public Notifier {
 
     // One notification of the program, with the desktop's usual time on screen; a critical one stays until
     // the user closes it. `undelivered` hears why when it was not shown: no notification service, a
-    // refusal, or no answer within QtDBus's usual 25 s.
+    // refusal, or a service that left the bus without answering (a late answer is no failure).
     void notify(const QString& summary, const QString& body, Urgency urgency = Urgency::normal,
                 Undelivered undelivered = {});
     void notify(const std::string& title, const std::string& body, Urgency urgency,
@@ -39,8 +39,7 @@ class DesktopNotifications final : public QObject, public Notifier {
         Urgency urgency;
     };
     // Sends Notify, replacing the notification `replaces` (0: none); `answered` gets the reply or the error.
-    void send(const Note& note, std::uint32_t replaces, int timeout,
-              std::function<void(const QDBusMessage& reply)> answered);
+    void send(const Note& note, std::uint32_t replaces, std::function<void(const QDBusMessage& reply)> answered);
     void carryOut();
 
     QDBusConnection bus_;
