@@ -37,12 +37,18 @@ bool orange(QColor c) {
     return near(c, 199, 92, 0);
 }
 
-// Where the tray panel along the top shows pixels of a colour: their bounding box.
+// Where the tray panel along the top shows pixels of a colour: their bounding box. A column of that colour
+// from the panel's top to its bottom is a line of its frame (the panel draws one as it starts), never the
+// icon, so it is left out.
 std::optional<QRect> inPanel(const QImage& shot, const std::function<bool(QColor)>& is) {
+    const int height = std::min(shot.height(), Desktop::panelHeight);
     QRect box;
-    for (int y = 0; y < std::min(shot.height(), Desktop::panelHeight); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (is(shot.pixelColor(x, y))) box = box.united(QRect(x, y, 1, 1));
+    for (int x = 0; x < shot.width(); ++x) {
+        QRect column;
+        for (int y = 0; y < height; ++y)
+            if (is(shot.pixelColor(x, y))) column = column.united(QRect(x, y, 1, 1));
+        if (column.height() < height) box = box.united(column);
+    }
     if (box.isEmpty()) return std::nullopt;
     return box;
 }
