@@ -39,8 +39,18 @@ std::pair<double, double> poissonInterval(int events) {
     return {low, meanWhereAtMost(events, 0.025)};
 }
 
-EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedDevice>& devices, int threshold,
-                            int delay) {
+std::optional<std::string> rangeWarning(const LockEstimate& estimate) {
+    if (estimate.missed == 0 && estimate.threshold > estimate.reach) return std::nullopt;
+    std::string text = "At " + std::to_string(estimate.threshold) +
+                       " dBm Varnel may not lock until your devices are almost out of range";
+    if (estimate.missed > 0)
+        text += ": " + std::to_string(estimate.missed) + " of " + std::to_string(estimate.departures) +
+                " simulated departures never locked";
+    return text + ". Walk only where you usually sit, then learn again.";
+}
+
+EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedDevice>& devices,
+                            int threshold, int delay) {
     EstimateRequest request;
     for (const TrackedDevice& device : devices) {
         auto it = walk.readings.find(device.id);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,12 @@ struct LockEstimate {
     double perThousandHours = 0, low = 0, high = 0;
     // Seconds from the signal crossing the threshold to the lock, over the departures that locked.
     double medianSeconds = 0, maxSeconds = 0;
+    // Departures replayed, and those that had not locked by the location's delay plus the time the
+    // smoothing needs to see the signal fall.
     int departures = 0, missed = 0;
+    // The signal the replayed departures fall to: a range at or below it waits for the devices to go out of
+    // range altogether.
+    int reach = -90;
 };
 
 struct EstimateRequest {
@@ -35,12 +42,19 @@ struct EstimateRequest {
     std::uint32_t seed = 1;
     double deskHours = 1000;
     int departures = 40;
+    // Asked when the estimate is no longer wanted: the replay then stops within a few milliseconds, with
+    // no answer.
+    std::stop_token stop;
 };
 
 // The request for a finished walk: the readings of the devices, for the threshold and delay, with as many
 // desk-hours as fit in about 3 s of work.
-EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedDevice>& devices, int threshold,
-                            int delay);
+EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedDevice>& devices,
+                            int threshold, int delay);
+
+// What the learn result must say before a range is used: that the replayed departures did not all lock, or
+// that the range lies at or below the signal they fall to. Nothing when neither.
+std::optional<std::string> rangeWarning(const LockEstimate& estimate);
 
 // The two-sided 95 % interval of a Poisson mean after `events`.
 std::pair<double, double> poissonInterval(int events);

@@ -29,9 +29,12 @@ constexpr double windowSeconds = 4;
 constexpr double settleSeconds = 30;
 // The simulated user unlocks this long after each lock; the locked time is not desk time.
 constexpr double unlockAfter = 10;
-// A departure: every device moves from its desk signal to -90 dBm over 6 s; no lock within a minute
-// after that is a missed lock.
-constexpr double away = -90, leaveSeconds = 6, missedAfter = 60;
+// A departure: every device moves from its desk signal to -90 dBm over 6 s. One that has not locked by
+// the location's delay plus this long after its signal crossed the range is a missed lock: time for the
+// judgement's median to see the fall, and for a retry after a lock that went unanswered.
+constexpr double away = -90, leaveSeconds = 6, missedAfter = 30;
+// Replayed time between two looks at whether the estimate is still wanted: about a millisecond of work.
+constexpr double stopCheckSeconds = 600;
 // False locks enough to know their rate: the 95 % interval spans about a tenth either side.
 constexpr int enoughLocks = 400;
 
@@ -57,19 +60,23 @@ int level(const std::vector<WalkReading>& walk) {
 class DeskReplay {
   public:
     DeskReplay(const std::vector<WalkReading>& walk, double apart, std::mt19937& random)
-        : walk_(walk), random_(random), apart_(apart), cut_(walk.size()), dip_(walk.size()), ahead_(walk.size()) {
+        : walk_(walk), random_(random), apart_(apart), cut_(walk.size()), dip_(walk.size()),
+          ahead_(walk.size()) {
         const int middle = level(walk);
         std::vector<double> dips;
         auto first = walk.begin(), last = walk.begin();
         for (const WalkReading& reading : walk) {
-            while (first->at < reading.at - aroundSeconds) ++first;
-            while (last != walk.end() && last->at <= reading.at + aroundSeconds) ++last;
+            while (first->at < reading.at - aroundSeconds)
+                ++first;
+            while (last != walk.end() && last->at <= reading.at + aroundSeconds)
+                ++last;
             if (middleOf(first, last) < middle - dipDb) dips.push_back(reading.at);
         }
         for (std::size_t i = 0; i < walk.size(); ++i) {
             auto near = std::lower_bound(dips.begin(), dips.end(), walk[i].at - aroundSeconds);
             auto next = std::lower_bound(dips.begin(), dips.end(), walk[i].at);
-            const bool between = next != dips.begin() && next != dips.end() && *next - *std::prev(next) < apart;
+            const bool between =
+                next != dips.begin() && next != dips.end() && *next - *std::prev(next) < apart;
             cut_[i] = !between && (near == dips.end() || *near > walk[i].at + aroundSeconds);
             dip_[i] = next != dips.end() && *next == walk[i].at;
             ahead_[i] = next == dips.end() ? INFINITY : *next - walk[i].at;
@@ -175,10 +182,12 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     double crossingAfter = leaveSeconds;
     for (std::size_t i = 0; i < request.devices.size(); ++i) {
         const double desk = level(request.devices[i]);
+        // A range at or below the fall's end is never crossed: the time then counts from the fall's end.
         if (desk <= request.threshold)
             crossingAfter = 0;
-        else if (desk > away)
-            crossingAfter = std::min(crossingAfter, leaveSeconds * (desk - request.threshold) / (desk - away));
+        else if (desk > away && request.threshold > away)
+            crossingAfter =
+                std::min(crossingAfter, leaveSeconds * (desk - request.threshold) / (desk - away));
 
         DeskReplay& replay = replays.emplace_back(request.devices[i], request.delay + windowSeconds, random);
         const WalkReading first = replay.next();
@@ -196,12 +205,14 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
         sim.world.repeat(SimWorld::toMicros(first.at), std::move(deliver));
     }
 
+    const std::stop_token& stop = request.stop;
     sim.world.runFor(settleSeconds);
     double deskSeconds = 0;
     int falseLocks = 0;
     auto atDesk = [&](double seconds) {
         const std::size_t before = watch.locks.size();
-        sim.world.runFor(seconds);
+        for (double left = seconds; left > 0 && !stop.stop_requested(); left -= stopCheckSeconds)
+            sim.world.runFor(std::min(left, stopCheckSeconds));
         const int locks = int(watch.locks.size() - before);
         falseLocks += locks;
         deskSeconds += seconds - locks * (unlockAfter + 0.5);
@@ -209,6 +220,7 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     // In ten-hour spans, ending early once the locks tell the rate to within a tenth.
     for (double left = request.deskHours * 3600; left > 0 && falseLocks < enoughLocks; left -= 36000)
         atDesk(std::min(left, 36000.0));
+    if (stop.stop_requested()) return std::nullopt;
 
     std::vector<double> times;
     int missed = 0;
@@ -217,14 +229,17 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
         atDesk(stay(random));
         leftAt = sim.world.now().seconds;
         const std::size_t before = watch.locks.size();
-        for (double waited = 0; watch.locks.size() == before && waited < leaveSeconds + missedAfter; waited += 1)
+        const double wait = crossingAfter + request.delay + missedAfter;
+        for (double waited = 0; watch.locks.size() == before && waited < wait; waited += 1)
             sim.world.runFor(1);
         if (watch.locks.size() > before)
             times.push_back(watch.locks[before].seconds - (*leftAt + crossingAfter));
-        else
-            ++missed;
+        else if (before == 0 || *leftAt - watch.locks[before - 1].seconds > unlockAfter + 1)
+            ++missed; // and not just a false lock's locked spell running into the departure
+
         leftAt.reset();
         sim.world.runFor(unlockAfter + 1 + settleSeconds);
+        if (stop.stop_requested()) return std::nullopt;
     }
 
     LockEstimate estimate;
@@ -245,6 +260,7 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     }
     estimate.departures = request.departures;
     estimate.missed = missed;
+    estimate.reach = int(away);
     return estimate;
 }
 

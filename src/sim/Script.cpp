@@ -111,6 +111,8 @@ private:
     bool userCommand(const std::string& command);
     void lowPower();
     void learn();
+    // The learn result's estimate for the finished walk and a range, as the learn window works it out.
+    std::optional<LockEstimate> estimateFor(const LearnSession& walk, int threshold) const;
     const TrackedDevice& watched(const Word& w);
     const LockMode& location(const Word& w);
     template <typename Command> void answering(std::optional<std::string> typed, Command command);
@@ -541,8 +543,7 @@ void Runner::learn() {
         } else {
             threshold = bounded(words_[2], "threshold", -200, 200);
         }
-        const auto estimate = estimateLocks(
-            walkRequest(*session, core_->activeDevices(), *threshold, core_->learnLocation().delay));
+        const auto estimate = estimateFor(*session, *threshold);
         if (!estimate) {
             out_ << "= estimate none\n";
             return;
@@ -550,7 +551,7 @@ void Runner::learn() {
         out_ << std::fixed << std::setprecision(2) << "= estimate " << estimate->threshold << ' '
              << estimate->perThousandHours << ' ' << estimate->low << ' ' << estimate->high << ' '
              << std::setprecision(1) << estimate->medianSeconds << ' ' << estimate->maxSeconds << ' '
-             << estimate->hours << '\n'
+             << estimate->hours << ' ' << estimate->missed << ' ' << estimate->departures << '\n'
              << std::defaultfloat;
         return;
     }
@@ -559,6 +560,10 @@ void Runner::learn() {
     else if (what == "finish") core_->finishLearning();
     else if (what == "cancel") core_->cancelLearning();
     else fail("expected start, finish, cancel or apply, got '" + what + "'");
+}
+
+std::optional<LockEstimate> Runner::estimateFor(const LearnSession& walk, int threshold) const {
+    return estimateLocks(walkRequest(walk, core_->activeDevices(), threshold, core_->learnLocation().delay));
 }
 
 void Runner::show() {
@@ -579,6 +584,19 @@ void Runner::show() {
         out_ << "= open-at-login " << (core_->openAtLogin() ? "on" : "off") << "\n";
         if (const auto& failure = core_->openAtLoginFailure())
             out_ << "= open-at-login failed: " << *failure << "\n";
+    } else if (what == "learn") {
+        // What the learn window shows of the walk: its suggestion and, for it, the result's warning.
+        const auto& session = core_->learn();
+        if (!session || !session->finished) {
+            out_ << "= learn " << (session ? "recording" : "none") << "\n";
+            return;
+        }
+        const auto suggested = session->suggestion(core_->activeDevices());
+        out_ << "= suggestion " << (suggested ? std::to_string(*suggested) : "none") << "\n";
+        if (!suggested) return;
+        const auto estimate = estimateFor(*session, *suggested);
+        if (const auto warning = estimate ? rangeWarning(*estimate) : std::nullopt)
+            out_ << "= warning " << *warning << "\n";
     } else if (what == "scanning") {
         bool scanning = core_->central() && core_->central()->isScanning();
         out_ << "= scanning " << (scanning ? "on" : "off") << "\n";
