@@ -67,11 +67,14 @@ void Core::cancelLearning() {
 
 void Core::applyLearned(int threshold) {
     const std::optional<Uuid> target = learn_ && learn_->locationID ? learn_->locationID : settings_.selectedMode;
+    // What the walk learned is its suggestion: a range picked beside it is the user's own and is not marked
+    // learned, though the suggestion stays known as the location's learned range.
+    const std::optional<int> learned = learn_ ? learn_->suggestion(activeDevices()) : threshold;
     std::string name = "?";
     if (const auto index = target ? locationIndex(*target) : std::nullopt) {
         name = settings_.modes[*index].name;
         changeSettings([&](Settings& s) { s.modes[*index].threshold = threshold; });
-        changeSettings([&](Settings& s) { s.modes[*index].learned = threshold; });
+        if (learned) changeSettings([&](Settings& s) { s.modes[*index].learned = learned; });
     }
     setLearn(std::nullopt);
     rearmAfterLearning();

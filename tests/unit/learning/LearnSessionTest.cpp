@@ -154,6 +154,25 @@ TEST(LearnSessionTest, WalkFinishesByItselfAfterThreeMinutesNeverLockingAndIsApp
     EXPECT_TRUE(storedHas(rig, R"("threshold":-90,"delay":10,"builtIn":true,"learned":-90)"));
 }
 
+// The walk learned its suggestion: a range picked beside it is used, but only the suggestion is the
+// location's learned range.
+TEST(LearnSessionTest, ARangeOtherThanTheSuggestionIsUsedButNotLearned) {
+    for (int picked : {-84, -78}) {
+        SCOPED_TRACE(picked);
+        Rig rig(Config{.devices = {{"A"}}});
+        rig.start();
+        rig.run(0.5);
+        rig.core->startLearning();
+        rig.hold({-72}, 12);
+        rig.core->finishLearning();
+        ASSERT_EQ(rig.core->learn()->suggestion(rig.core->activeDevices()), -78);
+        rig.core->applyLearned(picked);
+        EXPECT_TRUE(rig.saw("Learn range applied: " + std::to_string(picked) + " dBm for Office"));
+        EXPECT_EQ(rig.core->mode().threshold, picked);
+        EXPECT_EQ(rig.core->mode().learned, -78);
+    }
+}
+
 TEST(LearnSessionTest, FinishingByHandIsNotAnnounced) {
     struct Case {
         int seconds; // of readings before finishing
@@ -219,7 +238,8 @@ TEST(LearnSessionTest, LearnedThresholdGoesToTheWalksLocation) {
         Settings expected = rig.core->settings();
         if (c.changed) {
             expected.modes[std::size_t(*c.changed)].threshold = -88;
-            expected.modes[std::size_t(*c.changed)].learned = -88;
+            // A walk too short for a suggestion learned nothing.
+            if (!c.walk) expected.modes[std::size_t(*c.changed)].learned = -88;
         }
 
         rig.core->applyLearned(-88);
