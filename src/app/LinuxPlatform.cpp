@@ -53,7 +53,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
     Options options;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        if (a == "--takeover") {
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else if (a == "--version") {
+            options.version = true;
+        } else if (a == "--takeover") {
             options.takeover = true;
         } else if (a == "--settings") {
             options.settings = true;

@@ -29,6 +29,8 @@ struct Options {
     // Open the settings window: this copy's own, or the running copy's when this one gives way to it.
     bool settings = false;
     std::optional<std::string> snapshotDir;
+    // Print the usage, or the version, and end.
+    bool help = false, version = false;
 };
 // The options, or the reason the arguments are not understood.
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);

@@ -20,6 +20,8 @@
 #include "engine/Core.h"
 #include "services/SingleInstance.h"
 #include "services/linux/AppService.h"
+#include "services/linux/FileLog.h"
+#include "services/linux/XdgPaths.h"
 
 namespace {
 
@@ -62,6 +64,26 @@ void useSnapshotFont() {
     QGuiApplication::setFont(font);
 }
 
+constexpr const char* usageLine =
+    "usage: varnel [--takeover] [--settings] [--snapshot FOLDER] [--help] [--version]\n";
+
+void printUsage() {
+    std::cout
+        << usageLine
+        << "\nLocks the session when the Bluetooth devices you carry (iPhone, Apple Watch, AirPods, iPad) "
+           "go\n"
+           "away from the computer. It runs in the tray; only one copy runs at a time, and starting it\n"
+           "again opens the running copy's panel.\n\n"
+           "  --takeover         end the running copy and run in its place\n"
+           "  --settings         open the settings window (the running copy's, if one runs)\n"
+           "  --snapshot FOLDER  draw the panel, settings and learn windows as PNG images into FOLDER,\n"
+           "                     touching no settings and locking nothing\n"
+           "  -h, --help         show this help and end\n"
+           "  --version          show the version and end\n\n"
+        << "Settings: " << (varnel::linux_platform::configHome() / "tolvane.varnel" / "settings.v1").string()
+        << "\nActivity log: " << varnel::linux_platform::FileLog::defaultPath().string() << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -70,8 +92,16 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = varnel::app::parseOptions(arguments, error);
     if (!options) {
-        std::cerr << "varnel: " << error << "\nusage: varnel [--takeover] [--settings] [--snapshot FOLDER]\n";
+        std::cerr << "varnel: " << error << "\n" << usageLine;
         return 2;
+    }
+    if (options->help) {
+        printUsage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "varnel " VARNEL_VERSION " (build " VARNEL_BUILD_NUMBER ")\n";
+        return 0;
     }
     // Screenshot mode draws offscreen with the software renderer and a packaged font, so its images are
     // the same on every machine and nothing shows on the desktop.

@@ -43,9 +43,10 @@ bool contains(const std::vector<std::string>& lines, const std::string& text) {
 // The Notify calls that the stand-in notification service got with this title.
 std::vector<QVariantList> notificationsTitled(MockBus& bus, const QString& title) {
     std::vector<QVariantList> found;
-    for (const QVariantList& args : bus.calls(QStringLiteral("org.freedesktop.Notifications"),
-                                              QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("Notify"))
-                                        .value_or(std::vector<QVariantList>{}))
+    for (const QVariantList& args :
+         bus.calls(QStringLiteral("org.freedesktop.Notifications"),
+                   QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("Notify"))
+             .value_or(std::vector<QVariantList>{}))
         if (args.size() == 8 && args[3].toString() == title) found.push_back(args);
     return found;
 }
@@ -178,8 +179,8 @@ TEST(VarnelProgramTest, TheWallClockSetBackAsThePhoneLeavesChangesNothing) {
     environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     // In the sanitizer build the preloaded library comes before AddressSanitizer's runtime, which is fine.
     const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       (asan.isEmpty() ? asan : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? asan : asan + QLatin1Char(':')) +
+                                                           QStringLiteral("verify_asan_link_order=0"));
     varnel.setProcessEnvironment(environment);
     varnel.setProcessChannelMode(QProcess::ForwardedChannels);
     varnel.start(QStringLiteral(VARNEL_PROGRAM), {});
@@ -222,7 +223,8 @@ class UnconfirmedLock : public ::testing::Test {
         ASSERT_TRUE(phone.ok());
         ASSERT_TRUE(bus.start(login1, QStringLiteral("logind")));
         ASSERT_EQ(bus.mock(login1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("AddSession"),
-                           {QStringLiteral("c1"), QStringLiteral("seat0"), quint32(1000), QStringLiteral("user"), true})
+                           {QStringLiteral("c1"), QStringLiteral("seat0"), quint32(1000),
+                            QStringLiteral("user"), true})
                       .type(),
                   QDBusMessage::ReplyMessage);
         ASSERT_TRUE(bus.start(notifications, QStringLiteral("notification_daemon")));
@@ -233,14 +235,19 @@ class UnconfirmedLock : public ::testing::Test {
     void startScreenSaver(bool locks) {
         ASSERT_TRUE(bus.startObject(saver, saverPath, saver));
         const QString set =
-            QStringLiteral("self.active = args[0]; self.EmitSignal('%1', 'ActiveChanged', 'b', [args[0]])").arg(saver);
-        const QString lock = locks ? QStringLiteral("self.active = True; self.EmitSignal('%1', 'ActiveChanged', 'b', [True])").arg(saver)
-                                   : QString();
+            QStringLiteral("self.active = args[0]; self.EmitSignal('%1', 'ActiveChanged', 'b', [args[0]])")
+                .arg(saver);
+        const QString lock =
+            locks ? QStringLiteral("self.active = True; self.EmitSignal('%1', 'ActiveChanged', 'b', [True])")
+                        .arg(saver)
+                  : QString();
         for (const auto& [method, in, out, code] :
-             {std::tuple{QStringLiteral("GetActive"), QString(), QStringLiteral("b"), QStringLiteral("ret = self.active")},
+             {std::tuple{QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
+                         QStringLiteral("ret = self.active")},
               std::tuple{QStringLiteral("SetActive"), QStringLiteral("b"), QString(), set},
               std::tuple{QStringLiteral("Lock"), QString(), QString(), lock}})
-            ASSERT_EQ(bus.mock(saver, saverPath, QStringLiteral("AddMethod"), {saver, method, in, out, code}).type(),
+            ASSERT_EQ(bus.mock(saver, saverPath, QStringLiteral("AddMethod"), {saver, method, in, out, code})
+                          .type(),
                       QDBusMessage::ReplyMessage);
         bus.call(saver, saverPath, saver, QStringLiteral("SetActive"), {false});
     }
@@ -301,7 +308,8 @@ TEST_F(UnconfirmedLock, WhenNothingLocksTheUserIsTold) {
     ASSERT_EQ(sent.size(), 1u);
     const QVariantList& notify = sent.front();
     EXPECT_EQ(notify[0].toString(), QStringLiteral("Varnel"));
-    EXPECT_TRUE(notify[4].toString().contains(QStringLiteral("Work iPhone"))) << notify[4].toString().toStdString();
+    EXPECT_TRUE(notify[4].toString().contains(QStringLiteral("Work iPhone")))
+        << notify[4].toString().toStdString();
     const QVariantMap hints = qdbus_cast<QVariantMap>(notify[6]);
     EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 2) << "critical";
 }
@@ -316,8 +324,8 @@ TEST_F(UnconfirmedLock, AHeadsUpComesHalfwayAndGoesWithTheLock) {
     const std::string said = "Warned: Work iPhone away, locking in ";
     const auto warned = std::find_if(log.begin(), log.end(),
                                      [&](const std::string& l) { return l.find(said) != std::string::npos; });
-    const auto lock = std::find_if(log.begin(), log.end(),
-                                   [](const std::string& l) { return l.find("LOCK: ") != std::string::npos; });
+    const auto lock = std::find_if(
+        log.begin(), log.end(), [](const std::string& l) { return l.find("LOCK: ") != std::string::npos; });
     ASSERT_NE(warned, log.end()) << all(log);
     EXPECT_LT(warned, lock);
     const std::string left = warned->substr(warned->find(said) + said.size());
@@ -337,10 +345,16 @@ TEST(VarnelProgramTest, CommandLine) {
     struct Case {
         QStringList arguments;
         int exitCode;
+        QString printed; // the start of standard output
     };
     const Case cases[] = {
-        {{QStringLiteral("--takeover"), QStringLiteral("--nope")}, 2}, // unknown
-        {{QStringLiteral("--snapshot"), QStringLiteral("shots"), QStringLiteral("more")}, 2},
+        {{QStringLiteral("--takeover"), QStringLiteral("--nope")}, 2, {}}, // unknown
+        {{QStringLiteral("--snapshot"), QStringLiteral("shots"), QStringLiteral("more")}, 2, {}},
+        {{QStringLiteral("--help")}, 0, QStringLiteral("usage: varnel [--takeover]")},
+        {{QStringLiteral("--takeover"), QStringLiteral("-h")},
+         0,
+         QStringLiteral("usage: varnel [--takeover]")},
+        {{QStringLiteral("--version")}, 0, QStringLiteral("varnel 1.0.0 (build 1)\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -351,6 +365,16 @@ TEST(VarnelProgramTest, CommandLine) {
         ASSERT_TRUE(varnel.waitForFinished(30000));
         EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(varnel.exitCode(), c.exitCode);
+        const QString out = QString::fromUtf8(varnel.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(c.printed) && (c.printed.isEmpty() == out.isEmpty())) << out.toStdString();
+        if (c.arguments.contains(QStringLiteral("--help"))) {
+            const auto settings = home.path() / "config" / "tolvane.varnel" / "settings.v1";
+            const auto log = home.path() / "state" / "varnel" / "Varnel.log";
+            EXPECT_TRUE(out.contains(QString::fromStdString("Settings: " + settings.string())) &&
+                        out.contains(QString::fromStdString("Activity log: " + log.string())))
+                << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("iPhone, Apple Watch, AirPods, iPad")));
+        }
         EXPECT_EQ(home.tree(), before) << "nothing written";
     }
 }
@@ -365,7 +389,9 @@ TEST(VarnelProgramTest, ALogThatCannotBeWrittenIsSaidOnce) {
     TempDir home;
     const auto logFile = home.path() / "state" / "varnel" / "Varnel.log";
     std::filesystem::create_directories(logFile / "inside");
-    auto told = [&] { return notificationsTitled(bus, QStringLiteral("Varnel cannot write its activity log")); };
+    auto told = [&] {
+        return notificationsTitled(bus, QStringLiteral("Varnel cannot write its activity log"));
+    };
 
     QProcess varnel;
     QProcessEnvironment environment = withoutServices(home);
@@ -487,14 +513,17 @@ TEST(VarnelProgramTest, ScreenshotModeNamesTheFilesItCouldNotWrite) {
     test::writeFile(shots, "a file where the folder belongs");
     QProcess varnel;
     varnel.setProcessEnvironment(withoutServices(home));
-    varnel.start(QStringLiteral(VARNEL_PROGRAM), {QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
+    varnel.start(QStringLiteral(VARNEL_PROGRAM),
+                 {QStringLiteral("--snapshot"), QString::fromStdString(shots.string())});
     ASSERT_TRUE(varnel.waitForFinished(60000));
     EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(varnel.exitCode(), 0);
     const QString errors = QString::fromUtf8(varnel.readAllStandardError());
-    const QString prefix = QStringLiteral("varnel: screenshot not written: ") + QString::fromStdString(shots.string());
+    const QString prefix =
+        QStringLiteral("varnel: screenshot not written: ") + QString::fromStdString(shots.string());
     for (const char* file : {"/panel-light.png", "/learn3-result-dark.png", "/done.txt"})
-        EXPECT_TRUE(errors.contains(prefix + QLatin1String(file) + QStringLiteral(": "))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(prefix + QLatin1String(file) + QStringLiteral(": ")))
+            << errors.toStdString();
     EXPECT_EQ(errors.count(QStringLiteral("screenshot not written")), 15) << errors.toStdString();
 }
 
