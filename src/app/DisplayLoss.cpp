@@ -17,7 +17,8 @@ QtMessageHandler previous = nullptr;
 std::mutex saying;
 
 void watch(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.startsWith(QLatin1String("The Wayland connection broke")) ||
+    if (message.startsWith(QLatin1String("The X11 connection broke")) ||
+        message.startsWith(QLatin1String("The Wayland connection broke")) ||
         message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))) {
         const std::lock_guard<std::mutex> lock(saying);
         if (auto once = std::exchange(words, nullptr)) once();

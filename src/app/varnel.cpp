@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 #include <QApplication>
@@ -27,22 +29,42 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
-    const char byte = 1;
+void onSignal(int number) {
+    const auto byte = static_cast<unsigned char>(number);
     [[maybe_unused]] auto ignored = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGTERM, SIGINT and SIGHUP end the event loop, so the engine and its adapters are torn down in order.
-std::unique_ptr<QSocketNotifier> quitOnSignals(QCoreApplication& app) {
+// Why the program ends, for the log: the newer copy that takes over sends SIGUSR1.
+std::string endedBy(int number) {
+    switch (number) {
+    case SIGUSR1:
+        return "replaced by a newer copy";
+    case SIGINT:
+        return "asked to stop (SIGINT)";
+    case SIGHUP:
+        return "asked to stop (SIGHUP)";
+    default:
+        return "asked to stop (SIGTERM)";
+    }
+}
+
+// SIGTERM, SIGINT, SIGHUP and SIGUSR1 end the event loop, so the engine and its adapters are torn down in
+// order; `ending` hears why first.
+std::unique_ptr<QSocketNotifier> quitOnSignals(QCoreApplication& app,
+                                               std::function<void(const std::string&)> ending) {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) < 0) return nullptr;
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
         ::sigaction(s, &action, nullptr);
     auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&app, ending = std::move(ending)] {
+        unsigned char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) == 1) ending(endedBy(byte));
+        app.quit();
+    });
     return notifier;
 }
 
@@ -118,7 +140,10 @@ int main(int argc, char** argv) {
     if (snapshot) useSnapshotFont();
     // The panel's own window closing is no reason to end: the program lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto signalWatch = quitOnSignals(app);
+    std::unique_ptr<varnel::Core> core;
+    auto signalWatch = quitOnSignals(app, [&core](const std::string& why) {
+        if (core) core->endingNow(why);
+    });
 
     varnel::app::LinuxPlatform platform(arguments, QDBusConnection::systemBus());
     // A copy that gives way to the running one first asks it to show its panel: that is what someone who
@@ -134,7 +159,6 @@ int main(int argc, char** argv) {
     // Screenshot mode, also with no folder, leaves no trace: not even in the running copies' registry.
     if (std::find(arguments.begin(), arguments.end(), "--snapshot") == arguments.end())
         platform.processes().announce();
-    std::unique_ptr<varnel::Core> core;
     std::unique_ptr<varnel::app::Views> views;
     std::unique_ptr<varnel::app::Snapshots> snapshots;
     platform.start([&] {

@@ -52,7 +52,7 @@ void Core::restartIfReplaced() {
         "), restarting into it");
     // Under the agent the service manager starts the new build as soon as this one ends.
     if (!LoginItem::runningUnderAgent(processes)) (void)processes.launch({"--takeover"});
-    saveIfWaiting();
+    endingNow("replaced by a newer copy");
     processes.exit(0);
 }
 

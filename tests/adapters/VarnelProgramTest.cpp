@@ -561,13 +561,22 @@ TEST(VarnelProgramTest, OneCopyRuns) {
         EXPECT_EQ(first->state(), QProcess::Running);
     }
 
+    // The running copy is asked to end, and ends by itself, saying why.
     auto takeover = copy({QStringLiteral("--takeover")});
     ASSERT_TRUE(first->waitForFinished(20000)) << "the running copy was not ended";
-    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit) << "forced to end";
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     ASSERT_TRUE(started(2));
+    const auto log = lines(logFile);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.ends_with("  Varnel ends: replaced by a newer copy");
+                            }),
+              1);
     EXPECT_EQ(takeover->state(), QProcess::Running);
     takeover->terminate();
     EXPECT_TRUE(takeover->waitForFinished(20000));
+    EXPECT_TRUE(lines(logFile).back().ends_with("  Varnel ends: asked to stop (SIGTERM)"))
+        << lines(logFile).back();
 }
 
 // A copy installed elsewhere is the same program: started by hand while another runs, it gives way, and

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,8 +20,12 @@ namespace varnel::linux_platform {
 namespace {
 
 // Through syscall(): glibc 2.36 declares its wrappers without C linkage for C++.
-int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
-bool pidfdKill(int fd) { return ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0; }
+int pidfdOpen(pid_t pid) {
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+bool pidfdSignal(int fd, int number) {
+    return ::syscall(SYS_pidfd_send_signal, fd, number, nullptr, 0) == 0;
+}
 
 } // namespace
 
@@ -66,7 +71,8 @@ std::optional<std::string> LinuxProcesses::environment(const std::string& name) 
 
 std::vector<CopyId> LinuxProcesses::otherCopies() {
     std::vector<CopyId> copies;
-    for (pid_t pid : registry().others(::getpid())) copies.push_back(pid);
+    for (pid_t pid : registry().others(::getpid()))
+        copies.push_back(pid);
     return copies;
 }
 
@@ -82,12 +88,20 @@ bool LinuxProcesses::killConfirmed(pid_t pid) {
     if (fd < 0 && errno == ESRCH) return false;
     // Without pidfds (an older kernel, or a sandbox refusing them) the check stays just before the signal.
     if (fd < 0) return registry().confirmed(pid) && ::kill(pid, SIGKILL) == 0;
-    const bool killed = registry().confirmed(pid) && pidfdKill(fd);
+    // Asked first to end by itself, so that it says why in the log and saves what waits; killed when it
+    // has not ended within 3 s. A pidfd turns readable when its process has ended.
+    bool ended = false;
+    if (registry().confirmed(pid) && pidfdSignal(fd, SIGUSR1)) {
+        pollfd exited{fd, POLLIN, 0};
+        ended = ::poll(&exited, 1, 3000) == 1 || pidfdSignal(fd, SIGKILL);
+    }
     ::close(fd);
-    return killed;
+    return ended;
 }
 
-void LinuxProcesses::sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void LinuxProcesses::sleep(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 Failure LinuxProcesses::launch(const std::vector<std::string>& arguments) {
     // Under the agent a plain child would stay in the agent's unit and end with it. The copy that takes
@@ -140,12 +154,17 @@ Failure launchDetached(const std::filesystem::path& program, const std::vector<s
                        std::optional<double> ownUnitAfter) {
     std::vector<std::string> words;
     if (ownUnitAfter)
-        words = {"systemd-run", "--user", "--collect", "--quiet",
-                 "--on-active=" + std::to_string(int(*ownUnitAfter * 1000)) + "ms", "--"};
+        words = {"systemd-run",
+                 "--user",
+                 "--collect",
+                 "--quiet",
+                 "--on-active=" + std::to_string(int(*ownUnitAfter * 1000)) + "ms",
+                 "--"};
     words.push_back(program.string());
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
+    for (auto& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
     const char* file = argv[0];
 

@@ -58,12 +58,15 @@ class Process {
 // A child process that waits to be ended; forked, so it runs the same program file as the test.
 class Child : public Process {
   public:
-    Child() {
+    // A child that ignores the request to end stays until it is killed.
+    explicit Child(bool deaf = false) {
+        // Ignored before the fork, so the child cannot hear the request before it ignores it.
+        const auto before = ::signal(SIGUSR1, deaf ? SIG_IGN : SIG_DFL);
         pid_ = ::fork();
-        if (pid_ == 0) {
-            ::pause();
-            ::_exit(0);
-        }
+        if (pid_ == 0)
+            for (;;)
+                ::pause();
+        ::signal(SIGUSR1, before);
     }
 };
 
@@ -260,17 +263,21 @@ TEST(RunningCopiesTest, RefusesAFolderItDoesNotOwn) {
     EXPECT_TRUE(registry.others(::getpid()).empty());
 }
 
+// A copy is asked to end (SIGUSR1, so that it can say why and save); one that does not is killed.
 TEST(RunningCopiesTest, TerminateEndsAConfirmedCopyOnly) {
-    TempDir dir;
-    LinuxProcesses processes({.registry = dir.path(), .executable = *processExecutable(::getpid())});
-    Child copy;
-    CopyRegistry(dir.path(), *processExecutable(::getpid())).add(copy.pid());
-    ASSERT_EQ(processes.otherCopies(), std::vector<CopyId>{copy.pid()});
-    processes.terminate(copy.pid());
-    int status = 0;
-    ASSERT_EQ(::waitpid(copy.pid(), &status, 0), copy.pid());
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_TRUE(processes.otherCopies().empty());
+    for (bool deaf : {false, true}) {
+        SCOPED_TRACE(deaf ? "ignores the request" : "ends when asked");
+        TempDir dir;
+        LinuxProcesses processes({.registry = dir.path(), .executable = *processExecutable(::getpid())});
+        Child copy(deaf);
+        CopyRegistry(dir.path(), *processExecutable(::getpid())).add(copy.pid());
+        ASSERT_EQ(processes.otherCopies(), std::vector<CopyId>{copy.pid()});
+        processes.terminate(copy.pid());
+        int status = 0;
+        ASSERT_EQ(::waitpid(copy.pid(), &status, 0), copy.pid());
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == (deaf ? SIGKILL : SIGUSR1)) << status;
+        EXPECT_TRUE(processes.otherCopies().empty());
+    }
 }
 
 // Only a confirmed copy is signalled; the entry of a process that lives on stays.
