@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
     }
     const bool offscreen = !snapshot && withoutDisplayOffscreen();
     QApplication app(argc, argv);
+    // The name tray hosts list the status icon by (its title and id), and the windows' class.
+    QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
     // Ties the windows to the menu entry and its icon (Wayland asks for it).
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane.varnel"));
     if (offscreen || snapshot) qunsetenv("QT_QPA_PLATFORM");

@@ -59,9 +59,12 @@ TEST_F(DesktopNotificationsTest, TheStandingNotificationIsReplacedInPlaceAndWith
     ASSERT_TRUE(askedFor(1));
     const QVariantList first = calls("Notify").front();
     EXPECT_EQ(first.value(0).toString(), QStringLiteral("Varnel"));
+    EXPECT_EQ(first.value(2).toString(), QStringLiteral("tolvane.varnel")) << "the program's icon";
     EXPECT_EQ(first.value(4).toString(), QStringLiteral("Work iPhone is away"));
     EXPECT_TRUE(first.value(5).toStringList().isEmpty()) << "no actions: nothing on it can stop the lock";
-    EXPECT_EQ(qdbus_cast<QVariantMap>(first.value(6)).value(QStringLiteral("urgency")).toInt(), 1);
+    const auto hints = qdbus_cast<QVariantMap>(first.value(6));
+    EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 1);
+    EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("tolvane.varnel"));
 
     notifications.replace("Locking in 4 s", "Desk iPad is away", Urgency::normal); // once the answer names it
     ASSERT_TRUE(askedFor(2));

@@ -13,6 +13,7 @@ the unprivileged user nobody, from copies of the program in a folder of the test
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -215,6 +216,13 @@ class SwayTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: 'StatusNotifierItem' in d.call(d.session, *watcher)),
                         'the icon did not register with the tray\n' + d.read('varnel.out'))
         self.assertTrue(wait_for(lambda: d.bar() != empty_bar), 'the bar shows no icon')
+        # The item names the program as a tray host lists it.
+        item = re.search(r'string "([^"/]+)(/[^"]+)"', d.call(d.session, *watcher))
+        self.assertTrue(item, d.call(d.session, *watcher))
+        for name, value in (('Title', 'Varnel'), ('Id', 'Varnel')):
+            said = d.call(d.session, item.group(1), item.group(2), 'org.freedesktop.DBus.Properties.Get',
+                          'string:org.kde.StatusNotifierItem', 'string:' + name)
+            self.assertIn(f'string "{value}"', said, name)
         # (The icon is not clicked: sway's headless backend has no pointer to give the seat, and Debian 12
         # packages no virtual-pointer tool.)
 

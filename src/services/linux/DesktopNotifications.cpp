@@ -20,10 +20,14 @@ void DesktopNotifications::send(const Note& note, std::uint32_t replaces,
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     // The notification servers' urgency levels: 0 low, 1 normal, 2 critical.
     const uchar level = note.urgency == Urgency::low ? 0 : note.urgency == Urgency::critical ? 2 : 1;
-    // Application name, the notification to replace, no icon, summary, body, no actions, the urgency, and
-    // the server's default time on screen.
-    call << QStringLiteral("Varnel") << uint(replaces) << QString() << note.summary << note.body << QStringList()
-         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(level)}} << int(-1);
+    // Application name, the notification to replace, the program's icon (by its theme name, as the menu
+    // entry has it), summary, body, no actions, the urgency and the menu entry (so the desktop groups and
+    // themes them as the program's), and the server's default time on screen.
+    call << QStringLiteral("Varnel") << uint(replaces) << QStringLiteral("tolvane.varnel") << note.summary
+         << note.body << QStringList()
+         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(level)},
+                        {QStringLiteral("desktop-entry"), QStringLiteral("tolvane.varnel")}}
+         << int(-1);
     // The answer is waited for however late it comes: a late one still names a notification that is on
     // screen. When the service leaves the bus without answering, the bus answers NoReply in its place.
     callAsync(bus_, call, this, std::move(answered), noTimeout);
@@ -53,8 +57,8 @@ void DesktopNotifications::carryOut() {
         wish_.reset();
         if (!note) {
             if (standing_ != 0) {
-                QDBusMessage call =
-                    QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+                QDBusMessage call = QDBusMessage::createMethodCall(service, path, service,
+                                                                   QStringLiteral("CloseNotification"));
                 call << uint(standing_);
                 callAsync(bus_, call, this, nullptr);
             }
