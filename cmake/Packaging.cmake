@@ -31,6 +31,10 @@ judges each one near or far. When a device that was near has stayed far for
 the current location's delay, it locks the screen through systemd-logind.
 It never unlocks it.
 
+Only Apple devices (iPhone, Apple Watch, AirPods, iPad) can be watched:
+Varnel recognises a device by the data Apple devices put in their Bluetooth
+announcements, which other phones and watches do not send.
+
 It lives in the system tray, with locations (presets of distance and delay),
 a pause, a low-power mode, a lock when Bluetooth is switched off, and an
 activity log.")
