@@ -37,6 +37,7 @@ void Core::centralDidUpdateState(Central& central) {
             ")");
     const bool wasOn = bluetoothOn_;
     bluetoothOn_ = poweredOn;
+    if (wasOn && !poweredOn) bluetoothOffSince_ = now();
     published();
 
     if (!poweredOn) {

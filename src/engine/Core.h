@@ -373,6 +373,11 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool stillAway(const std::optional<Uuid>& away) const;
     // The away episode the user was told of ends once every cause of its failed locks is over.
     void endNotLockedEpisodeIfOver();
+    // A lock request still under way whose cause is over (the device back, Bluetooth on again) is dropped:
+    // no further way is asked, for a user who is back at the desk.
+    void withdrawLockIfOver();
+    // "Work iPhone away 42 s", "Bluetooth off 42 s": how long the cause of a lock has lasted.
+    std::string awayText(const std::optional<Uuid>& away) const;
     // Shows the heads-up for the armed device that will lock first once it has been far for half the
     // delay, and takes it back when no device is; the device it speaks of is `warned_`.
     void warnIfDue(Steady now);
@@ -393,6 +398,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool bluetoothOn_ = false;
     // Counts the times Bluetooth went off, so that a check knows whether its outage is still the one on.
     std::uint64_t bluetoothOutage_ = 0;
+    std::optional<Steady> bluetoothOffSince_;
     bool screenLocked_ = false;
     long tickCount_ = 0;
     std::map<Uuid, std::deque<std::optional<int>>> history_;
@@ -433,6 +439,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
         bool again = false;
         // Asked again for the user's own lock: there is no device whose absence it is for.
         bool usersOwn = false;
+        // Its cause held when it was asked for, so it can be over (and the request dropped) before the lock.
+        bool ending = false;
     };
     std::optional<LockAttempt> lockAttempt_;
     // The lock that holds while the screen is locked: whose it is, what ours was for, and the way asked last
@@ -448,6 +456,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     // The causes of the locks that could not be made since the user was told (a device, or none for
     // Bluetooth going off): the user is told once per episode, which ends when every cause is over.
     std::optional<std::vector<std::optional<Uuid>>> notLocked_;
+    // The requests asked again within that episode.
+    int lockRetries_ = 0;
     std::optional<Uuid> warned_;
     std::optional<std::string> openAtLoginFailure_;
     bool migratedFromPellow_ = false;

@@ -19,7 +19,14 @@ constexpr double retryAfter = 10.0;
 void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
     if (demo_) return;
     withdrawWarning();
-    log("LOCK: " + reason);
+    // Within an episode the user has been told of, each request is a retry of the same lock: one short
+    // line, with the time away so far.
+    if (notLocked_) {
+        log("Lock retry " + std::to_string(++lockRetries_) + ": " + awayText(away));
+    } else {
+        lockRetries_ = 0;
+        log("LOCK: " + reason);
+    }
     // A screen that a locker already shows locked is not asked for again, and that lock is not ours.
     if (platform_.screen.isScreenLocked()) return didLock();
     rollLockDay();
@@ -31,7 +38,7 @@ void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
     published();
     // A desktop may take the request and lock nothing: each way has a few seconds to show a locked screen
     // before the next is asked.
-    lockAttempt_ = LockAttempt{.ways = platform_.screen.lockWays(), .away = away};
+    lockAttempt_ = LockAttempt{.ways = platform_.screen.lockWays(), .away = away, .ending = stillAway(away)};
     tryNextLockWay();
 }
 
@@ -88,6 +95,7 @@ void Core::lockNotConfirmed() {
 }
 
 void Core::tellNotLocked(const std::string& body) {
+    log("Told the user: screen not locked");
     std::weak_ptr<int> alive = alive_;
     // Nobody may be told (no notification service): the log at least says that the warning went nowhere.
     platform_.notifier.notify(
@@ -107,6 +115,32 @@ void Core::endNotLockedEpisodeIfOver() {
     if (notLocked_ && std::none_of(notLocked_->begin(), notLocked_->end(),
                                    [this](const std::optional<Uuid>& cause) { return stillAway(cause); }))
         notLocked_.reset();
+}
+
+void Core::withdrawLockIfOver() {
+    if (!lockAttempt_ || !lockAttempt_->ending || stillAway(lockAttempt_->away)) return;
+    const LockAttempt attempt = std::move(*lockAttempt_);
+    lockAttempt_.reset();
+    platform_.queue.cancel(attempt.timer);
+    const TrackedDevice* device = attempt.away ? watchedDevice(*attempt.away) : nullptr;
+    log("Lock request withdrawn: " +
+        (attempt.away ? (device ? device->label() : "?") + " back" : std::string("Bluetooth back on")));
+    screenLocked_ = platform_.screen.isScreenLocked();
+    if (!screenLocked_) lockedByUsAt_.reset();
+    // Not made, so not counted (a lost lock asked again was counted when it was made).
+    if (!attempt.again && settings_.lockCount > 0) updateSettings([](Settings& s) { s.lockCount -= 1; });
+    published();
+}
+
+std::string Core::awayText(const std::optional<Uuid>& away) const {
+    auto seconds = [this](std::optional<Steady> since) {
+        return std::to_string(since ? std::max(0L, long(now() - *since)) : 0L) + " s";
+    };
+    if (!away) return "Bluetooth off " + seconds(bluetoothOffSince_);
+    const TrackedDevice* device = watchedDevice(*away);
+    const auto it = live_.find(*away);
+    return (device ? device->label() : std::string("?")) + " away " +
+           seconds(it != live_.end() ? it->second.farSince : std::nullopt);
 }
 
 void Core::didLock() {
@@ -155,8 +189,11 @@ void Core::lockLost(const std::string& source) {
         std::vector<std::string> ways = platform_.screen.lockWays();
         if (auto last = std::find(ways.begin(), ways.end(), held_.way); last != ways.end())
             std::rotate(ways.begin(), last + 1, ways.end());
-        lockAttempt_ = LockAttempt{
-            .ways = std::move(ways), .away = held_.away, .again = true, .usersOwn = held_.usersOwn};
+        lockAttempt_ = LockAttempt{.ways = std::move(ways),
+                                   .away = held_.away,
+                                   .again = true,
+                                   .usersOwn = held_.usersOwn,
+                                   .ending = !held_.usersOwn && stillAway(held_.away)};
     }
     published();
     if (lockAttempt_) tryNextLockWay();

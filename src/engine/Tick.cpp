@@ -40,6 +40,7 @@ void Core::tick() {
         judge(device, it->second, smoothed(device.id, t), location.threshold, t);
     }
     published();
+    withdrawLockIfOver();
     endNotLockedEpisodeIfOver();
     warnIfDue(t);
 

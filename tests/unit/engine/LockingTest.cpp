@@ -325,7 +325,7 @@ TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
         rig.hold({-60}, 8);
         while (!rig.core->confirmingLock())
             rig.hold({-90}, 1);
-        rig.hold({-90}, 6); // the first way has had its 5 s; the desktop locks on the second
+        rig.hold({-90}, 6);                // the first way has had its 5 s; the desktop locks on the second
         screen.lose("GNOME screen saver"); // another locker goes while the request is under way: it goes on
         EXPECT_TRUE(rig.core->confirmingLock());
         screen.lock();
@@ -351,12 +351,12 @@ TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
             rig.run(1);
             EXPECT_EQ(rig.count("> welcome back"), 1) << "still our own lock";
         } else {
-            EXPECT_EQ(messages,
-                      (std::vector<std::string>{"Lock lost (screen saver gone)",
-                                                "Lock not confirmed (xdg-screensaver: exit status 4)",
-                                                "Lock not confirmed in 5 s (logind)",
-                                                "Lock not confirmed in 5 s (screen saver)",
-                                                "Lock failed: not confirmed by any way", notice}));
+            EXPECT_EQ(
+                messages,
+                (std::vector<std::string>{
+                    "Lock lost (screen saver gone)", "Lock not confirmed (xdg-screensaver: exit status 4)",
+                    "Lock not confirmed in 5 s (logind)", "Lock not confirmed in 5 s (screen saver)",
+                    "Lock failed: not confirmed by any way", "Told the user: screen not locked", notice}));
             EXPECT_EQ(screen.asked, (std::vector<std::string>{"logind", "screen saver", "xdg-screensaver",
                                                               "logind", "screen saver"}));
             EXPECT_FALSE(rig.core->screenLocked());
@@ -381,7 +381,7 @@ TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
         (std::vector<std::string>{
             "Lock lost (xscreensaver gone)", "Lock not confirmed in 5 s (logind)",
             "Lock not confirmed in 5 s (screen saver)", "Lock not confirmed (xdg-screensaver: exit status 4)",
-            "Lock failed: not confirmed by any way",
+            "Lock failed: not confirmed by any way", "Told the user: screen not locked",
             "> notify critical \"Your screen is not locked\" \"The screen locker stopped, and Varnel "
             "could not lock the screen again. Lock it by hand.\""}));
     EXPECT_EQ(screen.asked, (std::vector<std::string>{"logind", "screen saver", "xdg-screensaver"}));
@@ -389,8 +389,9 @@ TEST(LockingTest, ALostLockIsAskedForAgainFromTheNextWay) {
     EXPECT_EQ(rig.core->settings().lockCount, 0);
 }
 
-// One notification per away episode: a retry that fails again says nothing more, nor one that fails after
-// the device came back; once the device has been near, the next failure is a new episode.
+// One notification per away episode: a retry that fails again says nothing more, and each retry is one
+// line with the time away. A request still under way when the device comes back is withdrawn, asking no
+// further way; once the device has been near, the next failure is a new episode.
 TEST(LockingTest, TheUserIsToldOncePerAwayEpisode) {
     Rig rig(phoneAt(10));
     rig.start();
@@ -401,14 +402,23 @@ TEST(LockingTest, TheUserIsToldOncePerAwayEpisode) {
     const std::string notice = "> notify critical \"Your screen is not locked\" \"Work iPhone went away, but "
                                "Varnel could not lock the screen. Lock it by hand.\"";
     rig.hold({-90}, 100); // far from 9 s: requests at 19, 54 and 89 s
-    EXPECT_EQ(rig.count(lock), 3);
-    EXPECT_TRUE(rig.sawAt(54, lock)) << "10 s after the chain that began at 19 s ended";
+    EXPECT_EQ(rig.count(lock), 1);
+    EXPECT_TRUE(rig.sawAt(54, "Lock retry 1: Work iPhone away 45 s")) << "10 s after the first chain ended";
+    EXPECT_TRUE(rig.sawAt(89, "Lock retry 2: Work iPhone away 80 s"));
     EXPECT_EQ(rig.count("Lock failed: not confirmed by any way"), 2);
     EXPECT_EQ(rig.count(notice), 1);
-    rig.hold({-60}, 10); // the third chain runs out at 114 s, the phone near again
-    EXPECT_EQ(rig.count("Lock failed: not confirmed by any way"), 3);
-    EXPECT_EQ(rig.count(notice), 1);
+    EXPECT_EQ(rig.count("Told the user: screen not locked"), 1);
+    rig.fresh();
+    rig.hold({-60}, 20); // back at the desk while the third chain runs (it would have run out at 114 s)
+    const auto back = rig.fresh();
+    const auto withdrawn = std::find(back.begin(), back.end(), "Lock request withdrawn: Work iPhone back");
+    ASSERT_NE(withdrawn, back.end());
+    EXPECT_EQ(std::count(withdrawn, back.end(), "> lock screen"), 0) << "no further way asked";
+    EXPECT_EQ(rig.count("Lock failed: not confirmed by any way"), 2);
+    EXPECT_FALSE(rig.core->screenLocked());
+    EXPECT_EQ(rig.core->settings().lockCount, 0);
     rig.hold({-90}, 50);
+    EXPECT_EQ(rig.count(lock), 2);
     EXPECT_EQ(rig.count(notice), 2);
 }
 
