@@ -47,6 +47,9 @@ protected:
     std::unique_ptr<SystemdLoginAgent> subject;
 };
 
+const std::string refused = "the service manager refused. Try again, or add Varnel to your desktop's startup "
+                            "programs. (Access denied by policy)";
+
 TEST_F(SystemdLoginAgentTest, StatusIsTheUnitFileState) {
     const std::pair<const char*, AgentStatus> cases[] = {{"enabled", AgentStatus::enabled},
                                                          {"disabled", AgentStatus::notRegistered},
@@ -78,17 +81,22 @@ TEST_F(SystemdLoginAgentTest, InstalledProgramEnablesTheUnitItShips) {
     EXPECT_FALSE(std::filesystem::exists(userUnits() / "tolvane.varnel.agent.service"));
 }
 
+// A refusal says in plain words what went wrong and what to do, then the manager's own words.
 TEST_F(SystemdLoginAgentTest, RefusalsCarryTheManagersReason) {
     ASSERT_TRUE(startManager("enabled", "Access denied by policy"));
     SystemdLoginAgent& a = agent(true);
-    EXPECT_EQ(a.unregisterAgent(), "Access denied by policy");
+    EXPECT_EQ(a.unregisterAgent(), refused);
     EXPECT_EQ(a.agentStatus(), AgentStatus::enabled);
 }
 
 TEST_F(SystemdLoginAgentTest, WithoutAManagerNothingIsRegistered) {
     SystemdLoginAgent& a = agent(true);
     EXPECT_EQ(a.agentStatus(), AgentStatus::notRegistered);
-    EXPECT_NE(a.registerAgent(), std::nullopt);
+    const Failure failed = a.registerAgent();
+    ASSERT_NE(failed, std::nullopt);
+    EXPECT_TRUE(failed->starts_with("the service manager (systemd --user) is not running in this session. Add "
+                                    "Varnel to your desktop's startup programs instead. ("))
+        << *failed;
 }
 
 // A program from a build tree writes its unit to enable it; when the manager is not there or refuses, the
@@ -111,7 +119,7 @@ TEST_F(SystemdLoginAgentTest, AFailedEnableLeavesNoUnitBehind) {
             const Failure failed = a.registerAgent();
             ASSERT_NE(failed, std::nullopt);
             if (managerThere) {
-                EXPECT_EQ(failed, "Access denied by policy");
+                EXPECT_EQ(failed, refused);
             }
             EXPECT_FALSE(std::filesystem::exists(unit));
             EXPECT_EQ(home.tree(), before);

@@ -333,12 +333,15 @@ TEST(SettingsWindowTest, DrawsEachAppearanceWholeInItsOwnColours) {
             w.view().grabWindow().save(
                 QDir(folder).filePath(QStringLiteral("settings-%1-interval.png").arg(appearance)));
 
-        // A refused change says why under the switch, on one line inside the window.
+        // A refused change says why under the switch, and what to do, in full inside the window.
         w.click("choice_3"); // the interval in force: the list closes
-        s.login().failure = "Process org.freedesktop.systemd1 exited with status 1, and more words than fit here";
+        s.login().failure = "the service manager (systemd --user) is not running in this session. Add Varnel to "
+                            "your desktop's startup programs instead. (Process org.freedesktop.systemd1 exited "
+                            "with status 1)";
         w.click("openAtLoginSwitch");
         EXPECT_TRUE(waitUntil([&] { return w.inside("openAtLoginProblem"); })) << "the window grows to fit it";
-        EXPECT_TRUE(w.find("openAtLoginProblem")->property("truncated").toBool());
+        EXPECT_FALSE(w.find("openAtLoginProblem")->property("truncated").toBool());
+        EXPECT_GE(w.find("openAtLoginProblem")->property("lineCount").toInt(), 2);
         EXPECT_TRUE(w.inside("updatesText"));
         if (!folder.isEmpty())
             w.view().grabWindow().save(

@@ -17,19 +17,39 @@ namespace {
 constexpr int replyTimeoutMs = 5000;
 
 QDBusMessage callManager(const QDBusConnection& bus, const char* method, const QVariantList& arguments = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.systemd1", "/org/freedesktop/systemd1",
-                                                       "org.freedesktop.systemd1.Manager", method);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager", method);
     call.setArguments(arguments);
     return bus.call(call, QDBus::Block, replyTimeoutMs);
 }
 
-Failure failureOf(const QDBusMessage& reply) {
-    if (reply.type() != QDBusMessage::ErrorMessage) return std::nullopt;
-    std::string message = reply.errorMessage().toStdString();
-    return message.empty() ? reply.errorName().toStdString() : message;
+// A refusal said as the user would say it, what to do instead, and the system's own words after it.
+std::string explained(const std::string& reason, const std::string& next, const std::string& own) {
+    return reason + ". " + next + ". (" + own + ")";
 }
 
-QString unitName() { return QString::fromUtf8(agentUnitName.data(), qsizetype(agentUnitName.size())); }
+Failure failureOf(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage) return std::nullopt;
+    const QString name = reply.errorName();
+    const std::string message = reply.errorMessage().toStdString();
+    const std::string own = message.empty() ? name.toStdString() : message;
+    auto is = [&name](const char* error) { return name == QLatin1String(error); };
+    if (is("org.freedesktop.DBus.Error.ServiceUnknown") || is("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
+        return explained("the service manager (systemd --user) is not running in this session",
+                         "Add Varnel to your desktop's startup programs instead", own);
+    if (is("org.freedesktop.DBus.Error.NoReply") || is("org.freedesktop.DBus.Error.Timeout") ||
+        is("org.freedesktop.DBus.Error.TimedOut"))
+        return explained("the service manager did not answer", "Try again in a moment", own);
+    if (is("org.freedesktop.DBus.Error.Disconnected") || is("org.freedesktop.DBus.Error.NoServer"))
+        return explained("there is no session bus", "Log in to a desktop session, then try again", own);
+    return explained("the service manager refused",
+                     "Try again, or add Varnel to your desktop's startup programs", own);
+}
+
+QString unitName() {
+    return QString::fromUtf8(agentUnitName.data(), qsizetype(agentUnitName.size()));
+}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -106,7 +126,9 @@ Failure SystemdLoginAgent::registerAgent() {
         added = notYetThere(file);
         std::filesystem::create_directories(setup_.userUnits, error);
         if (auto written = replaceFileAtomically(file, agentUnitText(setup_.executable)); !written)
-            failed = "cannot write " + *written.error;
+            failed = explained("its service file could not be written",
+                               "Check that " + setup_.userUnits.string() + " can be written",
+                               "cannot write " + *written.error);
         if (!failed) failed = failureOf(callManager(setup_.bus, "Reload"));
     }
     if (!failed)
@@ -120,7 +142,8 @@ Failure SystemdLoginAgent::registerAgent() {
 }
 
 Failure SystemdLoginAgent::unregisterAgent() {
-    if (Failure failed = failureOf(callManager(setup_.bus, "DisableUnitFiles", {QStringList{unitName()}, false})))
+    if (Failure failed =
+            failureOf(callManager(setup_.bus, "DisableUnitFiles", {QStringList{unitName()}, false})))
         return failed;
     return failureOf(callManager(setup_.bus, "Reload"));
 }

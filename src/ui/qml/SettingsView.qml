@@ -44,8 +44,10 @@ Rectangle {
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 10
                 text: root.model.openAtLoginProblem
+                // The reason and the next step, in full; the system's own words may be cut.
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 4
                 font.pixelSize: 11
                 color: Theme.secondary
                 // The whole reason, when it does not fit.
