@@ -11,10 +11,11 @@
 namespace varnel::app {
 
 // The running copies as one-copy enforcement sees them, with a last word before this copy gives way:
-// `beforeExit` runs just before the process ends.
+// `beforeExit` runs just before the process ends, and says whether it reached the running copy; when it
+// did not, the process ends with status 1.
 class GivingWay final : public Processes {
   public:
-    GivingWay(Processes& processes, std::function<void()> beforeExit)
+    GivingWay(Processes& processes, std::function<bool()> beforeExit)
         : processes_(processes), beforeExit_(std::move(beforeExit)) {}
 
     std::optional<std::string> environment(const std::string& name) override {
@@ -27,7 +28,7 @@ class GivingWay final : public Processes {
         return processes_.launch(arguments);
     }
     void exit(int status) override {
-        if (beforeExit_) std::exchange(beforeExit_, nullptr)();
+        if (beforeExit_ && !std::exchange(beforeExit_, nullptr)()) status = 1;
         processes_.exit(status);
     }
     void quit() override { processes_.quit(); }
@@ -36,7 +37,7 @@ class GivingWay final : public Processes {
 
   private:
     Processes& processes_;
-    std::function<void()> beforeExit_;
+    std::function<bool()> beforeExit_;
 };
 
 } // namespace varnel::app

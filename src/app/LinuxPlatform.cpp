@@ -133,7 +133,8 @@ Platform LinuxPlatform::platform() {
                     processes_,
                     [this](CentralDelegate& delegate) -> std::unique_ptr<Central> {
                         return std::make_unique<bluez::BluezCentral>(
-                            bus_, linux_platform::DirectBus::system(), delegate, std::make_unique<bluez::HciRssiReader>(),
+                            bus_, linux_platform::DirectBus::system(), delegate,
+                            std::make_unique<bluez::HciRssiReader>(),
                             [this](std::string_view line) { adapterLog_.log(line); });
                     },
                     randomUuid,

@@ -1,7 +1,9 @@
 // varnel: locks the session when the user's Bluetooth devices go away. The real Linux platform on Qt's
 // event loop, the engine, and its views: the status icon in the tray and the panel it opens.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
@@ -17,11 +19,13 @@
 #include "app/DisplayLoss.h"
 #include "app/GivingWay.h"
 #include "app/LinuxPlatform.h"
+#include "app/SessionBusReturn.h"
 #include "app/Snapshots.h"
 #include "app/Views.h"
 #include "engine/Core.h"
 #include "services/SingleInstance.h"
 #include "services/linux/AppService.h"
+#include "services/linux/DesktopNotifications.h"
 #include "services/linux/FileLog.h"
 #include "services/linux/XdgPaths.h"
 
@@ -106,6 +110,31 @@ void printUsage() {
         << "\nActivity log: " << varnel::linux_platform::FileLog::defaultPath().string() << "\n";
 }
 
+// A copy runs, but it did not answer on the session bus (frozen, or on a session bus that has since been
+// replaced): said where the user sees it, with the way out.
+void sayTheRunningCopyDoesNotAnswer(const QDBusConnection& bus) {
+    const QString body = QStringLiteral(
+        "Varnel is already running but does not answer. To replace it, run \"varnel --takeover\".");
+    std::cerr << "varnel: " << body.toStdString() << "\n";
+    varnel::linux_platform::DesktopNotifications(bus).notifyBeforeExit(
+        QStringLiteral("Varnel does not answer"), body);
+}
+
+// The program again, in this process (the same process id, so the copies' registry and a login agent's
+// unit still know it), without --settings: nothing opens by itself. `failed` hears why when it cannot.
+void startAgain(const std::vector<std::string>& arguments,
+                const std::function<void(const std::string&)>& failed) {
+    std::vector<std::string> kept;
+    for (const std::string& a : arguments)
+        if (a != "--settings") kept.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : kept)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    failed(std::strerror(errno));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,16 +181,17 @@ int main(int argc, char** argv) {
     // starts the program from the application menu expects. Started with --settings, its settings instead.
     varnel::app::GivingWay givingWay(platform.processes(), [settings = options->settings] {
         const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (settings)
-            varnel::linux_platform::askRunningCopyToOpenSettings(bus);
-        else
-            varnel::linux_platform::askRunningCopyToOpenPanel(bus);
+        const bool answered = settings ? varnel::linux_platform::askRunningCopyToOpenSettings(bus)
+                                       : varnel::linux_platform::askRunningCopyToOpenPanel(bus);
+        if (!answered) sayTheRunningCopyDoesNotAnswer(bus);
+        return answered;
     });
     if (!varnel::SingleInstance::enforce(givingWay, arguments)) return 0;
     // Screenshot mode, also with no folder, leaves no trace: not even in the running copies' registry.
     if (std::find(arguments.begin(), arguments.end(), "--snapshot") == arguments.end())
         platform.processes().announce();
     std::unique_ptr<varnel::app::Views> views;
+    std::unique_ptr<varnel::app::SessionBusReturn> busReturn;
     std::unique_ptr<varnel::app::Snapshots> snapshots;
     platform.start([&] {
         core = std::make_unique<varnel::Core>(platform.platform());
@@ -171,6 +201,14 @@ int main(int argc, char** argv) {
         }
         views = std::make_unique<varnel::app::Views>(*core, QDBusConnection::sessionBus());
         varnel::app::onDisplayLoss([&core] { core->endingNow("the display went away"); });
+        busReturn = std::make_unique<varnel::app::SessionBusReturn>(
+            [&core] { core->log("Session bus lost: the status icon is gone until it is back"); },
+            [&core, &arguments] {
+                core->startingAgain("the session bus is back");
+                startAgain(arguments, [&core](const std::string& why) {
+                    core->log("Could not start again (" + why + "): the status icon stays gone");
+                });
+            });
         platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
         platform.views().learningDone = [&views] { views->announceLearningDone(); };
         if (options->settings) views->showSettings();
@@ -180,6 +218,7 @@ int main(int argc, char** argv) {
     varnel::app::forgetDisplayLoss();
     platform.views().welcomeBack = nullptr;
     platform.views().learningDone = nullptr;
+    busReturn.reset();
     views.reset();
     snapshots.reset();
     core.reset();

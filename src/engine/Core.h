@@ -284,6 +284,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     // The process ends this moment, without unwinding (the display went away): what waits is saved now,
     // and the log says why.
     void endingNow(const std::string& why);
+    // The process is about to start over in place (the same program, run again): what waits is saved now,
+    // and the log says why.
+    void startingAgain(const std::string& why);
 
     // One line in the activity log.
     void log(std::string_view message) { log_.log(message); }

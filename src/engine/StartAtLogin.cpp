@@ -20,6 +20,11 @@ void Core::endingNow(const std::string& why) {
     saveIfWaiting();
 }
 
+void Core::startingAgain(const std::string& why) {
+    log("Starting again: " + why);
+    saveIfWaiting();
+}
+
 void Core::quit() {
     log("Varnel quit");
     // Under the agent an exit would be followed by a restart: stop its unit for this login first.

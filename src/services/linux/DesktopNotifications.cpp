@@ -15,8 +15,7 @@ const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
 } // namespace
 
-void DesktopNotifications::send(const Note& note, std::uint32_t replaces,
-                                std::function<void(const QDBusMessage&)> answered) {
+QDBusMessage DesktopNotifications::notifyCall(const Note& note, std::uint32_t replaces) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     // The notification servers' urgency levels: 0 low, 1 normal, 2 critical.
     const uchar level = note.urgency == Urgency::low ? 0 : note.urgency == Urgency::critical ? 2 : 1;
@@ -28,9 +27,19 @@ void DesktopNotifications::send(const Note& note, std::uint32_t replaces,
          << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(level)},
                         {QStringLiteral("desktop-entry"), QStringLiteral("tolvane.varnel")}}
          << int(-1);
+    return call;
+}
+
+void DesktopNotifications::send(const Note& note, std::uint32_t replaces,
+                                std::function<void(const QDBusMessage&)> answered) {
     // The answer is waited for however late it comes: a late one still names a notification that is on
     // screen. When the service leaves the bus without answering, the bus answers NoReply in its place.
-    callAsync(bus_, call, this, std::move(answered), noTimeout);
+    callAsync(bus_, notifyCall(note, replaces), this, std::move(answered), noTimeout);
+}
+
+bool DesktopNotifications::notifyBeforeExit(const QString& summary, const QString& body) {
+    return bus_.call(notifyCall({summary, body, Urgency::normal}, 0), QDBus::Block, 3000).type() ==
+           QDBusMessage::ReplyMessage;
 }
 
 void DesktopNotifications::notify(const QString& summary, const QString& body, Urgency urgency,

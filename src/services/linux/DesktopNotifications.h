@@ -32,14 +32,19 @@ class DesktopNotifications final : public QObject, public Notifier {
     // under way at a time: what is asked meanwhile waits, and only the latest wish is carried out.
     void replace(const std::string& title, const std::string& body, Urgency urgency) override;
     void withdraw() override;
+    // For a program about to end: one notification, sent and answered (or not) before this returns, within
+    // 3 s. Answers whether it was shown.
+    bool notifyBeforeExit(const QString& summary, const QString& body);
 
   private:
     struct Note {
         QString summary, body;
         Urgency urgency;
     };
+    QDBusMessage notifyCall(const Note& note, std::uint32_t replaces);
     // Sends Notify, replacing the notification `replaces` (0: none); `answered` gets the reply or the error.
-    void send(const Note& note, std::uint32_t replaces, std::function<void(const QDBusMessage& reply)> answered);
+    void send(const Note& note, std::uint32_t replaces,
+              std::function<void(const QDBusMessage& reply)> answered);
     void carryOut();
 
     QDBusConnection bus_;
