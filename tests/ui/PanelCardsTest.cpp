@@ -61,11 +61,17 @@ TEST(PanelCardsTest, ChartScaleIsFixedAndClipsValuesOutsideIt) {
         SCOPED_TRACE(c.dbm);
         EXPECT_DOUBLE_EQ(scale.y(c.dbm), c.y);
     }
-    const std::vector<ChartPoint> points = {{10, -50}, {11, -120}, {179, -30}};
-    EXPECT_EQ(scale.line(points).toStdString(), "M 10.00 15.00 L 11.00 65.00 L 179.00 0.00");
+    const std::vector<ChartPoint> points = {{177, -50}, {178, -120}, {179, -30}};
+    EXPECT_EQ(scale.line(points).toStdString(), "M 177.00 15.00 L 178.00 65.00 L 179.00 0.00");
     EXPECT_EQ(scale.area(points).toStdString(),
-              "M 10.00 65.00 L 10.00 15.00 L 11.00 65.00 L 179.00 0.00 L 179.00 65.00 Z");
+              "M 177.00 65.00 L 177.00 15.00 L 178.00 65.00 L 179.00 0.00 L 179.00 65.00 Z");
     EXPECT_EQ(scale.line({{179, -50}}).toStdString(), "");
+    // A gap breaks the line and the area: nothing is drawn across a time without readings, and a lone
+    // sample between gaps draws nothing.
+    const std::vector<ChartPoint> gaps = {{0, -50}, {1, -50}, {5, -120}, {8, -30}, {9, -30}};
+    EXPECT_EQ(scale.line(gaps).toStdString(), "M 0.00 15.00 L 1.00 15.00 M 8.00 0.00 L 9.00 0.00");
+    EXPECT_EQ(scale.area(gaps).toStdString(), "M 0.00 65.00 L 0.00 15.00 L 1.00 15.00 L 1.00 65.00 Z "
+                                              "M 8.00 65.00 L 8.00 0.00 L 9.00 0.00 L 9.00 65.00 Z");
     EXPECT_EQ(scale.rule(-70).toStdString(), "M 0.00 35.00 L 179.00 35.00");
 }
 

@@ -1,6 +1,7 @@
 #include "ui/models/ChartGeometry.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace varnel::ui {
 namespace {
@@ -36,21 +37,43 @@ double ChartScale::y(int dbm) const {
     return size_.height() * (highestDbm - clipped) / double(highestDbm - lowestDbm);
 }
 
+namespace {
+
+// The stretches of samples with none missing between them, each of at least two samples: a gap in the
+// history is a gap in the chart, never a line across a time without readings.
+template <typename Each>
+void forEachStretch(const std::vector<ChartPoint>& points, Each each) {
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= points.size(); ++i) {
+        if (i < points.size() && points[i].x == points[i - 1].x + 1) continue;
+        if (i - first >= 2) each(points.begin() + std::ptrdiff_t(first), points.begin() + std::ptrdiff_t(i));
+        first = i;
+    }
+}
+
+} // namespace
+
 QString ChartScale::line(const std::vector<ChartPoint>& points) const {
-    if (points.size() < 2) return {};
     QString path;
-    for (const ChartPoint& p : points)
-        path += QLatin1String(path.isEmpty() ? "M " : " L ") + at(x(p.x), y(p.dbm));
+    forEachStretch(points, [&](auto begin, auto end) {
+        for (auto p = begin; p != end; ++p)
+            path += QLatin1String(path.isEmpty() ? "" : " ") + QLatin1String(p == begin ? "M " : "L ") +
+                    at(x(p->x), y(p->dbm));
+    });
     return path;
 }
 
 QString ChartScale::area(const std::vector<ChartPoint>& points) const {
-    if (points.size() < 2) return {};
     const double bottom = y(lowestDbm);
-    QString path = QLatin1String("M ") + at(x(points.front().x), bottom);
-    for (const ChartPoint& p : points)
-        path += QLatin1String(" L ") + at(x(p.x), y(p.dbm));
-    return path + QLatin1String(" L ") + at(x(points.back().x), bottom) + QLatin1String(" Z");
+    QString path;
+    forEachStretch(points, [&](auto begin, auto end) {
+        if (!path.isEmpty()) path += QLatin1Char(' ');
+        path += QLatin1String("M ") + at(x(begin->x), bottom);
+        for (auto p = begin; p != end; ++p)
+            path += QLatin1String(" L ") + at(x(p->x), y(p->dbm));
+        path += QLatin1String(" L ") + at(x(std::prev(end)->x), bottom) + QLatin1String(" Z");
+    });
+    return path;
 }
 
 QString ChartScale::rule(int dbm) const {

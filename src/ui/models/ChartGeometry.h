@@ -17,7 +17,7 @@ struct ChartPoint {
 };
 
 // The last `window` samples of a history (oldest first), drawn right-aligned so the newest sample is at
-// x = window - 1; missing samples are left out and the line joins their neighbours.
+// x = window - 1; missing samples are left out, and the chart breaks there.
 std::vector<ChartPoint> chartPoints(const std::deque<std::optional<int>>& history, int window);
 
 // A chart of `size` whose x runs 0 ... window - 1 and y -100 ... -35 dBm; values outside are drawn at the
@@ -32,7 +32,8 @@ class ChartScale {
     double y(int dbm) const;
 
     // SVG path data: the line through the points, the area under it down to -100 dBm, and a horizontal
-    // rule across the chart. Empty for fewer than two points (one sample draws nothing, as in a line).
+    // rule across the chart. Each stretch of samples without a gap is drawn on its own; a lone sample
+    // between gaps draws nothing, as in a line.
     QString line(const std::vector<ChartPoint>& points) const;
     QString area(const std::vector<ChartPoint>& points) const;
     QString rule(int dbm) const;
