@@ -50,9 +50,10 @@ class AddDeviceModel : public QObject {
     QString searchingText() const { return QStringLiteral("Searching for nearby devices\u2026"); }
     QString addText() const { return QStringLiteral("Add"); }
     QString note() const {
-        return QStringLiteral("Only Apple devices can be watched. Pair a device with this computer first, in "
-                              "your desktop's Bluetooth settings, so that Varnel keeps recognising it as its "
-                              "address changes.");
+        return QStringLiteral("Only Apple devices (iPhone, Apple Watch, AirPods, iPad) can be watched: Varnel "
+                              "knows them by the data they put in their Bluetooth announcements. Pair a device "
+                              "with this computer first, in your desktop's Bluetooth settings, so that Varnel "
+                              "keeps recognising it as its address changes.");
     }
 
     // Starts watching the listed candidate with this identifier, then closes the section.
