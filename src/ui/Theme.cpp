@@ -13,12 +13,13 @@ QColor rgb(int r, int g, int b, qreal alpha = 1.0) {
     return c;
 }
 
-// `colour` (opaque) moved towards `towards` in twentieths, just as far as it needs to read at 4.5:1 on each of
-// `under`.
+// `colour` (opaque) moved towards `towards` in twentieths, just as far as it needs to read at 4.5:1 on each
+// of `under`.
 QColor readableOn(const QColor& colour, std::initializer_list<QColor> under, const QColor& towards) {
     QColor text = colour;
     for (int step = 1; step <= 20; ++step) {
-        if (std::all_of(under.begin(), under.end(), [&](const QColor& u) { return contrastRatio(text, u) >= 4.5; }))
+        if (std::all_of(under.begin(), under.end(),
+                        [&](const QColor& u) { return contrastRatio(text, u) >= 4.5; }))
             break;
         QColor shade = towards;
         shade.setAlphaF(float(step) / 20);

@@ -21,8 +21,8 @@ struct Palette {
     QColor secondaryText, warningText;
     // The accent filling a default button, under white text that reads on it at 4.5:1.
     QColor accentFill;
-    QColor window;                       // the window background, opaque
-    QColor material;                     // the window background at 97 % opacity
+    QColor window;   // the window background, opaque
+    QColor material; // the window background at 97 % opacity
 
     // `desktopWindow` is the desktop's own window colour, used when it belongs to this appearance.
     static Palette forAppearance(bool dark, QColor accent, QColor desktopWindow);

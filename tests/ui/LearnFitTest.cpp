@@ -1,7 +1,8 @@
 // The learn result keeps its size and fits whatever it says, in the desktop's font or the images' font, light
-// or dark: 40-character names, the longest estimate, a warning. Every text stays inside the window, none
-// overlaps another or is cut (the names elide in their middle), the estimate keeps to its lines, the window's
-// height is the same while estimating as with a result, and every text reads at 4.5:1 on what it is drawn on.
+// or dark: 40-character names, the longest estimate, a warning, a range picked beside the suggestion. Every
+// text stays inside the window, none overlaps another or is cut (the names elide in their middle), the
+// estimate keeps to its lines, the window's height is the same while estimating as with a result, and every
+// text reads at 4.5:1 on what it is drawn on.
 #include <chrono>
 #include <map>
 #include <thread>
@@ -136,12 +137,15 @@ TEST_P(LearnFitTest, TheResultFitsAndKeepsItsSize) {
             }
             settle();
             ASSERT_EQ(l.model->screen(), LearnModel::Result);
+            // The warned range is one the user stepped to, captioned beside the suggestion.
+            if (std::string(scene.name) == "warning") l.model->pick()->plus();
             if (std::string(scene.name) != "estimating") l.model->estimate()->waitForResult();
             quicktest::NoWarnings quiet;
             QQmlEngine engine;
             QQuickView view(&engine, nullptr);
             view.setResizeMode(QQuickView::SizeViewToRootObject);
-            view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(l.model.get())}});
+            view.setInitialProperties(
+                {{QStringLiteral("model"), QVariant::fromValue<QObject*>(l.model.get())}});
             view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
             view.show();
             ASSERT_TRUE(waitUntil([&] { return view.isExposed() && quicktest::find(view, "learnResult"); }));
@@ -157,7 +161,8 @@ TEST_P(LearnFitTest, TheResultFitsAndKeepsItsSize) {
                 if (isSymbol(text)) continue;
                 const QColor under = drawnOn(text);
                 EXPECT_GE(contrastRatio(over(drawnColour(text), under), under), 4.5)
-                    << drawnColour(text).name(QColor::HexArgb).toStdString() << " on " << under.name().toStdString();
+                    << drawnColour(text).name(QColor::HexArgb).toStdString() << " on "
+                    << under.name().toStdString();
             }
 
             // The estimate keeps to its lines, inside the area kept for it.
@@ -168,15 +173,16 @@ TEST_P(LearnFitTest, TheResultFitsAndKeepsItsSize) {
             EXPECT_LE(quicktest::find(view, "learnLeave")->property("lineCount").toInt(), 1);
             EXPECT_LE(quicktest::find(view, "learnWarning")->property("lineCount").toInt(), 4);
             EXPECT_LE(stay->parentItem()->height(), area->height());
-            EXPECT_EQ(quicktest::find(view, "learnWarning")->isVisible(), std::string(scene.name) == "warning");
+            EXPECT_EQ(quicktest::find(view, "learnWarning")->isVisible(),
+                      std::string(scene.name) == "warning");
             heights[scene.name] = view.height();
 
             if (!folder.isEmpty()) {
                 QString font = QString::fromLatin1(GetParam());
-                view.grabWindow().save(QDir(folder).filePath(
-                    QStringLiteral("fit-%1-%2-%3.png")
-                        .arg(font.remove(u' '), QString::fromLatin1(scene.name),
-                             dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+                view.grabWindow().save(
+                    QDir(folder).filePath(QStringLiteral("fit-%1-%2-%3.png")
+                                              .arg(font.remove(u' '), QString::fromLatin1(scene.name),
+                                                   dark ? QStringLiteral("dark") : QStringLiteral("light"))));
             }
         }
         EXPECT_EQ(heights["estimating"], heights["result"]);
@@ -184,11 +190,12 @@ TEST_P(LearnFitTest, TheResultFitsAndKeepsItsSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, LearnFitTest, ::testing::Values("DejaVu Sans", "Inter"), [](const auto& info) {
-    std::string name = info.param;
-    std::erase(name, ' ');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fonts, LearnFitTest, ::testing::Values("DejaVu Sans", "Inter"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, ' ');
+                             return name;
+                         });
 
 } // namespace
 } // namespace varnel::ui

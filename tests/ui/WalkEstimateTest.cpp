@@ -79,19 +79,23 @@ TEST(WalkEstimateTest, TheLinesSayWhatWasSeenAndHowBadItCouldBe) {
     };
     const Case cases[] = {
         {"none seen: the bound is the interval's top", 0, 900, 0, 4.1, 0,
-         "False locks while you stay: none in 900_simulated hours (it could still be about one in 240_hours).",
+         "False locks while you stay: none in 900_simulated hours (it could still be about one in "
+         "240_hours).",
          "Locks 11_s after you leave, at most 59_s."},
         {"few seen, the top well above", 3, 900, 3.33, 9.74, 0,
          "False locks while you stay: about one every 2_months of working hours (it could be about one in "
          "100_hours).",
          "Locks 11_s after you leave, at most 59_s."},
         {"many seen, the top close", 100, 1000, 100, 121.6, 0,
-         "False locks while you stay: about one a day of working hours.", "Locks 11_s after you leave, at most 59_s."},
+         "False locks while you stay: about one a day of working hours.",
+         "Locks 11_s after you leave, at most 59_s."},
         {"some departures missed", 0, 900, 0, 4.1, 7,
-         "False locks while you stay: none in 900_simulated hours (it could still be about one in 240_hours).",
+         "False locks while you stay: none in 900_simulated hours (it could still be about one in "
+         "240_hours).",
          "33_of 40_walks away locked, after 11_s, at most 59_s."},
         {"every departure missed", 0, 900, 0, 4.1, 40,
-         "False locks while you stay: none in 900_simulated hours (it could still be about one in 240_hours).",
+         "False locks while you stay: none in 900_simulated hours (it could still be about one in "
+         "240_hours).",
          "None of 40_walks away locked."},
     };
     for (const Case& c : cases) {
@@ -114,14 +118,14 @@ TEST(WalkEstimateTest, TheTooltipSaysWhatWasReplayed) {
     };
     const Case cases[] = {
         {59.5, 0,
-         "Varnel replayed what your devices sent during the 60_seconds of your walk as 900_simulated hours at your "
-         "desk and 40_walks away. A real day may differ: people passing between you and your computer, or a phone "
-         "put in a bag, weaken the signal in ways a short walk may not show."},
+         "Varnel replayed what your devices sent during the 60_seconds of your walk as 900_simulated "
+         "hours at your desk and 40_walks away. A real day may differ: people passing between you and "
+         "your computer, or a phone put in a bag, weaken the signal in ways a short walk may not show."},
         {179.5, 597,
-         "Varnel replayed what your devices sent during the 3_minutes of your walk and the 10_minutes at your desk "
-         "before it as 900_simulated hours at your desk and 40_walks away. A real day may differ: people passing "
-         "between you and your computer, or a phone put in a bag, weaken the signal in ways a short walk may not "
-         "show."},
+         "Varnel replayed what your devices sent during the 3_minutes of your walk and the 10_minutes at "
+         "your desk before it as 900_simulated hours at your desk and 40_walks away. A real day may "
+         "differ: people passing between you and your computer, or a phone put in a bag, weaken the "
+         "signal in ways a short walk may not show."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.walk);
@@ -181,7 +185,8 @@ struct HeldEstimator {
 
 TEST(WalkEstimateTest, WorkedOutInTheBackgroundForTheSuggestionOnceAWalkEnds) {
     HeldEstimator estimator;
-    LearnRig l(test::Config{.devices = learntest::twoPhones, .threshold = -70, .delay = 15}, estimator.function());
+    LearnRig l(test::Config{.devices = learntest::twoPhones, .threshold = -70, .delay = 15},
+               estimator.function());
     WalkEstimate& estimate = *l.model->estimate();
     EXPECT_FALSE(estimate.shown());
     l.walk({-60, -76}, 100);
@@ -199,12 +204,14 @@ TEST(WalkEstimateTest, WorkedOutInTheBackgroundForTheSuggestionOnceAWalkEnds) {
     ASSERT_TRUE(waitUntil([&] { return !estimate.pending(); }));
     settle();
     // Three in 900 hours: one in 300.
-    EXPECT_EQ(plain(estimate.text()), "False locks while you stay: about one every 2_months of working hours (it "
-                                      "could be about one in 97_hours).");
+    EXPECT_EQ(plain(estimate.text()),
+              "False locks while you stay: about one every 2_months of working hours (it could be about "
+              "one in 97_hours).");
     EXPECT_EQ(plain(estimate.leave()), "Locks 13_s after you leave, at most 14_s.");
     EXPECT_TRUE(estimate.detail().contains(QStringLiteral("during the 3\u00a0minutes of your walk")));
     EXPECT_EQ(text(estimate.warning()), "");
-    ASSERT_EQ(estimator.count(), 1u) << "once for the walk and its suggestion, however often the view redraws";
+    ASSERT_EQ(estimator.count(), 1u)
+        << "once for the walk and its suggestion, however often the view redraws";
     const EstimateRequest& asked = estimator.asked.front();
     EXPECT_EQ(asked.threshold, -82);
     EXPECT_EQ(asked.delay, 15);

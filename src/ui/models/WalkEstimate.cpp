@@ -73,8 +73,8 @@ QString falseLockWords(const LockEstimate& estimate) {
 }
 
 QString stayLine(const LockEstimate& estimate) {
-    return keepUnits(
-        QStringLiteral("False locks while you stay: %1%2.").arg(falseLockWords(estimate), worstCase(estimate)));
+    return keepUnits(QStringLiteral("False locks while you stay: %1%2.")
+                         .arg(falseLockWords(estimate), worstCase(estimate)));
 }
 
 QString leaveLine(const LockEstimate& estimate) {
@@ -89,24 +89,27 @@ QString leaveLine(const LockEstimate& estimate) {
                    .arg(whole(estimate.medianSeconds), whole(estimate.maxSeconds));
     else
         line = QStringLiteral("%1 of %2 walks away locked, after %3 s, at most %4 s.")
-                   .arg(QString::number(locked), QString::number(estimate.departures), whole(estimate.medianSeconds),
-                        whole(estimate.maxSeconds));
+                   .arg(QString::number(locked), QString::number(estimate.departures),
+                        whole(estimate.medianSeconds), whole(estimate.maxSeconds));
     return keepUnits(line);
 }
 
 QString estimateDetail(const LockEstimate& estimate, double walkSeconds) {
     // The last reading comes up to a second before the walk's end: whole minutes, or five seconds.
-    const QString walk = walkSeconds < 120
-                             ? QStringLiteral("the %1 seconds of your walk").arg(5 * std::llround(walkSeconds / 5))
-                             : QStringLiteral("the %1 minutes of your walk").arg(std::llround(walkSeconds / 60));
+    const QString walk =
+        walkSeconds < 120
+            ? QStringLiteral("the %1 seconds of your walk").arg(5 * std::llround(walkSeconds / 5))
+            : QStringLiteral("the %1 minutes of your walk").arg(std::llround(walkSeconds / 60));
     const long long minutes = std::llround(estimate.before / 60);
-    const QString desk = minutes == 0   ? QString()
-                         : minutes == 1 ? QStringLiteral(" and the minute at your desk before it")
-                                        : QStringLiteral(" and the %1 minutes at your desk before it").arg(minutes);
+    const QString desk = minutes == 0 ? QString()
+                         : minutes == 1
+                             ? QStringLiteral(" and the minute at your desk before it")
+                             : QStringLiteral(" and the %1 minutes at your desk before it").arg(minutes);
     return keepUnits(
-        QStringLiteral("Varnel replayed what your devices sent during %1%2 as %3 simulated hours at your desk "
-                       "and %4 walks away. A real day may differ: people passing between you and your "
-                       "computer, or a phone put in a bag, weaken the signal in ways a short walk may not show.")
+        QStringLiteral(
+            "Varnel replayed what your devices sent during %1%2 as %3 simulated hours at your desk "
+            "and %4 walks away. A real day may differ: people passing between you and your "
+            "computer, or a phone put in a bag, weaken the signal in ways a short walk may not show.")
             .arg(walk, desk, hoursText(estimate.hours), QString::number(estimate.departures)));
 }
 
@@ -158,7 +161,8 @@ void WalkEstimate::startWanted() {
     stop_ = std::stop_source();
     request_.stop = stop_.get_token();
     std::erase_if(runs_, [](const auto& run) { return run.isFinished(); });
-    runs_.push_back(QtConcurrent::run([estimator = bridge_.estimator(), request = request_] { return estimator(request); }));
+    runs_.push_back(QtConcurrent::run(
+        [estimator = bridge_.estimator(), request = request_] { return estimator(request); }));
     watcher_.setFuture(runs_.back());
 }
 
