@@ -78,28 +78,24 @@ QString stayLine(const LockEstimate& estimate) {
 }
 
 QString leaveLine(const LockEstimate& estimate) {
+    if (estimate.departures <= 0) return {};
     const int locked = estimate.departures - estimate.missed;
-    QString line;
-    if (estimate.departures <= 0)
-        return {};
-    else if (locked <= 0)
-        line = QStringLiteral("None of %1 walks away locked.").arg(estimate.departures);
-    else if (estimate.missed <= 0)
-        line = QStringLiteral("Locks %1 s after you leave, at most %2 s.")
-                   .arg(whole(estimate.medianSeconds), whole(estimate.maxSeconds));
-    else
-        line = QStringLiteral("%1 of %2 walks away locked, after %3 s, at most %4 s.")
-                   .arg(QString::number(locked), QString::number(estimate.departures),
-                        whole(estimate.medianSeconds), whole(estimate.maxSeconds));
-    return keepUnits(line);
+    if (locked <= 0)
+        return keepUnits(QStringLiteral("None of %1 walks away locked.").arg(estimate.departures));
+    if (estimate.missed <= 0)
+        return keepUnits(QStringLiteral("Locks %1 s after you leave, at most %2 s.")
+                             .arg(whole(estimate.medianSeconds), whole(estimate.maxSeconds)));
+    return keepUnits(QStringLiteral("%1 of %2 walks away locked, after %3 s, at most %4 s.")
+                         .arg(QString::number(locked), QString::number(estimate.departures),
+                              whole(estimate.medianSeconds), whole(estimate.maxSeconds)));
 }
 
 QString estimateDetail(const LockEstimate& estimate, double walkSeconds) {
-    // The last reading comes up to a second before the walk's end: whole minutes, or five seconds.
+    // The last reading comes up to a second before the walk's end: five seconds, or whole minutes from two.
+    const long long seconds = 5 * std::llround(walkSeconds / 5);
     const QString walk =
-        walkSeconds < 120
-            ? QStringLiteral("the %1 seconds of your walk").arg(5 * std::llround(walkSeconds / 5))
-            : QStringLiteral("the %1 minutes of your walk").arg(std::llround(walkSeconds / 60));
+        seconds < 120 ? QStringLiteral("the %1 seconds of your walk").arg(seconds)
+                      : QStringLiteral("the %1 minutes of your walk").arg(std::llround(seconds / 60.0));
     const long long minutes = std::llround(estimate.before / 60);
     const QString desk = minutes == 0 ? QString()
                          : minutes == 1
