@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace varnel::ui {
 namespace {
@@ -12,19 +13,17 @@ QColor rgb(int r, int g, int b, qreal alpha = 1.0) {
     return c;
 }
 
-// The accent, moved towards black (light appearance) or white (dark) just as far as text in it needs to
-// read at 4.5:1 on the window and on the accent's 15 % tint, where the views draw accent text.
-QColor readableAccent(const QColor& accent, const QColor& window, bool dark) {
-    QColor tint = accent;
-    tint.setAlphaF(0.15f);
-    const QColor tinted = over(tint, window);
-    const QColor towards = dark ? QColor(Qt::white) : QColor(Qt::black);
-    QColor text = accent;
+// `colour` (opaque) moved towards `towards` in twentieths, just as far as it needs to read at 4.5:1 on each
+// of `under`.
+QColor readableOn(const QColor& colour, std::initializer_list<QColor> under, const QColor& towards) {
+    QColor text = colour;
     for (int step = 1; step <= 20; ++step) {
-        if (contrastRatio(text, window) >= 4.5 && contrastRatio(text, tinted) >= 4.5) break;
+        if (std::all_of(under.begin(), under.end(),
+                        [&](const QColor& u) { return contrastRatio(text, u) >= 4.5; }))
+            break;
         QColor shade = towards;
         shade.setAlphaF(float(step) / 20);
-        text = over(shade, accent);
+        text = over(shade, colour);
     }
     return text;
 }
@@ -69,7 +68,16 @@ Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
     p.window.setAlphaF(1.0f);
     p.material = p.window;
     p.material.setAlphaF(0.97f);
-    p.accentText = readableAccent(p.accent, p.window, dark);
+    // Accent text shows on the window and on the accent's 15 % tint; the learn window's small texts on the
+    // window and on its device box, the primary colour at 5 %.
+    const QColor away = dark ? QColor(Qt::white) : QColor(Qt::black);
+    QColor tint = p.accent, box = p.primary;
+    tint.setAlphaF(0.15f);
+    box.setAlphaF(box.alphaF() * 0.05f);
+    p.accentText = readableOn(p.accent, {p.window, over(tint, p.window)}, away);
+    p.secondaryText = readableOn(over(p.secondary, p.window), {p.window, over(box, p.window)}, away);
+    p.warningText = readableOn(p.orange, {p.window, over(box, p.window)}, away);
+    p.accentFill = readableOn(p.accent, {QColor(Qt::white)}, Qt::black);
     return p;
 }
 

@@ -16,8 +16,13 @@ struct Palette {
     QColor accent;
     QColor accentText; // the accent for text and symbols: readable on the window and on the accent's tint
     QColor primary, secondary, tertiary; // text and symbol colours, strongest to faintest
-    QColor window;                       // the window background, opaque
-    QColor material;                     // the window background at 97 % opacity
+    // Secondary text and the orange of a warning, for small text that must read at 4.5:1 on the window and
+    // on a card drawn over it (the learn window's); opaque.
+    QColor secondaryText, warningText;
+    // The accent filling a default button, under white text that reads on it at 4.5:1.
+    QColor accentFill;
+    QColor window;   // the window background, opaque
+    QColor material; // the window background at 97 % opacity
 
     // `desktopWindow` is the desktop's own window colour, used when it belongs to this appearance.
     static Palette forAppearance(bool dark, QColor accent, QColor desktopWindow);
@@ -49,6 +54,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
+    Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY changed)
+    Q_PROPERTY(QColor warningText READ warningText NOTIFY changed)
+    Q_PROPERTY(QColor accentFill READ accentFill NOTIFY changed)
     Q_PROPERTY(QColor window READ window NOTIFY changed)
     Q_PROPERTY(QColor material READ material NOTIFY changed)
   public:
@@ -72,6 +80,9 @@ class Theme : public QObject {
     QColor primary() const { return palette_.primary; }
     QColor secondary() const { return palette_.secondary; }
     QColor tertiary() const { return palette_.tertiary; }
+    QColor secondaryText() const { return palette_.secondaryText; }
+    QColor warningText() const { return palette_.warningText; }
+    QColor accentFill() const { return palette_.accentFill; }
     QColor window() const { return palette_.window; }
     QColor material() const { return palette_.material; }
 

@@ -86,7 +86,8 @@ TEST(LearnModelTest, RecordingScreenFollowsTheClock) {
         EXPECT_EQ(text(l.model->countdown()), s.countdown);
         EXPECT_NEAR(l.model->progress(), s.progress, 1e-6);
         EXPECT_EQ(l.model->canFinish(), s.canFinish);
-        EXPECT_EQ(text(l.model->finishHelp()), "Available after 45 seconds");
+        EXPECT_EQ(text(l.model->finishHelp()),
+                  s.canFinish ? "End the walk now and see the result" : "Available after 45 seconds");
     }
 }
 
@@ -220,6 +221,32 @@ TEST(LearnModelTest, ButtonsRunTheirCommandsAndCloseTheWindowWhereTheySay) {
     EXPECT_FALSE(l.core().learn());
     EXPECT_EQ(l.closed, 4);
     EXPECT_EQ(l.rig.count("Learn range cancelled"), 3);
+}
+
+// Stepping changes the range shown large, which is the one applied; it is called the suggestion only while it
+// is. A range beside the suggestion is used, and the suggestion stays the location's learned one.
+TEST(LearnModelTest, TheRangeShownLargeIsTheOneApplied) {
+    LearnRig l(test::Config{.devices = twoPhones, .threshold = -70});
+    l.walk({-60, -76});
+    settle();
+    ASSERT_EQ(l.model->screen(), LearnModel::Result);
+    struct Step {
+        void (PickedRangeModel::*step)();
+        const char *shown, *caption;
+    };
+    for (const Step& s : {Step{&PickedRangeModel::plus, "-83 dBm", "Your choice (suggested -82)"},
+                          Step{&PickedRangeModel::minus, "-82 dBm", "Suggested"},
+                          Step{&PickedRangeModel::minus, "-81 dBm", "Your choice (suggested -82)"}}) {
+        SCOPED_TRACE(s.shown);
+        (l.model->pick()->*s.step)();
+        EXPECT_EQ(text(l.model->suggestedText()), s.shown);
+        EXPECT_EQ(text(l.model->suggestedCaption()), s.caption);
+        EXPECT_EQ(text(l.model->applyText()), "Use " + std::string(s.shown));
+    }
+    EXPECT_EQ(text(l.model->currentText()), "-70 dBm");
+    EXPECT_TRUE(l.model->defaultKey());
+    EXPECT_EQ(l.core().mode().threshold, -81);
+    EXPECT_EQ(l.core().mode().learned, -82);
 }
 
 TEST(LearnModelTest, KeysPressTheScreensCancelAndDefaultButtons) {

@@ -190,7 +190,9 @@ TEST(LearnWindowTest, TheRangePickedIsEstimatedAndApplied) {
     click(w.view(), "learnPickPlus");
     click(w.view(), "learnPickPlus");
     ASSERT_TRUE(waitUntil([&] { return find(w.view(), "learnApply")->property("text") == "Use -70 dBm"; }));
-    EXPECT_EQ(find(w.view(), "learnSuggested")->property("text").toString().toStdString(), "-68 dBm");
+    EXPECT_EQ(find(w.view(), "learnSuggested")->property("text").toString().toStdString(), "-70 dBm");
+    EXPECT_EQ(find(w.view(), "learnSuggestedCaption")->property("text").toString().toStdString(),
+              "Your choice (suggested -68)");
     ASSERT_TRUE(waitUntil([&] {
         return find(w.view(), "learnEstimate")->property("text").toString().startsWith("False locks");
     }));
@@ -278,9 +280,35 @@ TEST(LearnWindowTest, DrawsEveryScreenInEachAppearance) {
         test::Config config;
         std::function<void(LearnRig&)> play;
         const char* screen;
+        EngineBridge::Estimator estimator = nullptr;
     };
     const std::vector<test::Watched> three = {
         {"Work iPhone"}, {"Apple Watch", false, "", "watch"}, {"AirPods Pro", false, "", "airpods"}};
+    // None seen in 900 hours, and every walk away locked; or a range so weak that 7 of them did not.
+    const auto estimate = [](int missed) {
+        return [missed](const EstimateRequest& request) -> std::optional<LockEstimate> {
+            LockEstimate e;
+            e.threshold = request.threshold;
+            e.hours = 900;
+            e.high = 4.1;
+            e.departures = 40;
+            e.missed = missed;
+            e.medianSeconds = 11;
+            e.maxSeconds = 14;
+            return e;
+        };
+    };
+    // Three minutes of walking, the weakest device around `floor`.
+    const auto walkDown = [](int floor) {
+        return [floor](LearnRig& l) {
+            l.core().startLearning();
+            for (int s = 0; s < 181; ++s) {
+                l.rig.record(1, floor + 6 - s % 7);
+                l.rig.record(2, -66 - s % 5);
+                l.rig.run(1);
+            }
+        };
+    };
     const Scene scenes[] = {
         {"intro", {.devices = three}, [](LearnRig&) {}, "learnIntro"},
         {"intro-none", {}, [](LearnRig&) {}, "learnIntro"},
@@ -295,17 +323,8 @@ TEST(LearnWindowTest, DrawsEveryScreenInEachAppearance) {
              }
          },
          "learnRecording"},
-        {"result",
-         {.devices = three},
-         [](LearnRig& l) {
-             l.core().startLearning();
-             for (int s = 0; s < 181; ++s) {
-                 l.rig.record(1, -58 - s % 7);
-                 l.rig.record(2, -66 - s % 5);
-                 l.rig.run(1);
-             }
-         },
-         "learnResult"},
+        {"result", {.devices = three}, walkDown(-64), "learnResult", estimate(0)},
+        {"result-warning", {.devices = three}, walkDown(-90), "learnResult", estimate(7)},
         {"not-heard", {.devices = three}, [](LearnRig& l) { l.walk({}); }, "learnNotHeard"},
     };
     // Set VARNEL_LEARN_SHOTS to a folder to keep the images.
@@ -315,9 +334,10 @@ TEST(LearnWindowTest, DrawsEveryScreenInEachAppearance) {
         for (bool dark : {false, true}) {
             SCOPED_TRACE(std::string(scene.name) + (dark ? " dark" : " light"));
             Theme::shared().setPalette(Palette::forAppearance(dark, {}, {}));
-            LearnRig l(scene.config);
+            LearnRig l(scene.config, scene.estimator);
             scene.play(l);
             settle();
+            l.model->estimate()->waitForResult();
             NoWarnings quiet;
             QQmlEngine engine;
             QQuickView view(&engine, nullptr);

@@ -7,12 +7,14 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+#include "Fit.h"
 #include "PanelView.h"
 
 namespace varnel::ui {
 namespace {
 
 using namespace paneltest;
+using namespace fittest;
 
 const std::string fortyChars[] = {
     "Anna Lindqvist-Bergström's iPhone 15 Pro", // 40 characters each, the ends telling them apart
@@ -20,32 +22,6 @@ const std::string fortyChars[] = {
     "Anna Lindqvist-Bergström's Apple Watch 9",
 };
 const char* longLocation = "Grandmother's summer house by the old lake";
-
-// Where an item shows in the window: its rectangle cut by every clipping item above it; empty when it
-// does not show at all.
-QRectF drawnRect(QQuickItem* item, const QRectF& local) {
-    QRectF rect = item->mapRectToScene(local);
-    for (QQuickItem* above = item; above; above = above->parentItem()) {
-        if (!above->isVisible() || above->opacity() <= 0) return {};
-        if (above != item && above->clip()) rect &= above->mapRectToScene(above->boundingRect());
-    }
-    return rect;
-}
-
-// The rectangle a text's letters cover, which may be wider than its item when the text does not fit.
-QRectF letters(QQuickItem* text) {
-    const qreal w = text->property("contentWidth").toReal();
-    const qreal h = text->property("contentHeight").toReal();
-    const int h_align = text->property("horizontalAlignment").toInt();
-    const int v_align = text->property("verticalAlignment").toInt();
-    const qreal x = h_align & Qt::AlignRight     ? text->width() - w
-                    : h_align & Qt::AlignHCenter ? (text->width() - w) / 2
-                                                 : 0;
-    const qreal y = v_align & Qt::AlignBottom    ? text->height() - h
-                    : v_align & Qt::AlignVCenter ? (text->height() - h) / 2
-                                                 : 0;
-    return drawnRect(text, QRectF(x, y, w, h));
-}
 
 bool inPopup(QQuickItem* item) {
     for (; item; item = item->parentItem())
@@ -61,45 +37,11 @@ QQuickItem* openMenu(QQuickWindow& view) {
     return nullptr;
 }
 
-std::string describe(QQuickItem* item) {
-    const QString text = item->property("text").toString();
-    return item->metaObject()->className() + std::string(" '") +
-           (text.isEmpty() ? item->objectName() : text).toStdString() + "'";
-}
-
-std::string where(const QRectF& r) {
-    return " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
-           "x" + std::to_string(r.height());
-}
-
-// Every drawn text and control inside the window, and no two texts over each other; with a menu open, the
+// Every drawn text and control inside the panel, and no two texts over each other; with a menu open, the
 // menu's own items only (the panel under it is covered).
 void expectFitted(QQuickWindow& view, bool menuOpen) {
-    view.grabWindow(); // drawn once, so that every positioner has placed its items
-    const QRectF panel(0, 0, 320, view.height());
     EXPECT_EQ(view.width(), 320);
-    std::vector<std::pair<QQuickItem*, QRectF>> texts;
-    std::vector<QQuickItem*> all{view.contentItem()};
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        QQuickItem* item = all[i];
-        for (QQuickItem* child : item->childItems())
-            all.push_back(child);
-        if (menuOpen && !inPopup(item)) continue;
-        const bool isText = item->inherits("QQuickText");
-        if (!isText && !item->inherits("QQuickControl")) continue;
-        const QRectF rect = isText ? letters(item) : drawnRect(item, item->boundingRect());
-        if (rect.isEmpty()) continue;
-        EXPECT_TRUE(panel.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect))
-            << describe(item) << where(rect) << " leaves the panel";
-        if (isText && !item->property("text").toString().isEmpty()) texts.emplace_back(item, rect);
-    }
-    for (std::size_t a = 0; a < texts.size(); ++a)
-        for (std::size_t b = a + 1; b < texts.size(); ++b) {
-            const QRectF both = texts[a].second & texts[b].second;
-            EXPECT_FALSE(both.width() > 0.5 && both.height() > 0.5)
-                << describe(texts[a].first) << where(texts[a].second) << " overlaps "
-                << describe(texts[b].first) << where(texts[b].second);
-        }
+    expectInsideAndApart(view, [&](QQuickItem* item) { return !menuOpen || inPopup(item); });
 }
 
 // Two phones and a watch of one person's, in a far-away location, with an update pending.

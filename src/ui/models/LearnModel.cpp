@@ -49,7 +49,10 @@ LearnModel::LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, 
 void LearnModel::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    if (active_) refresh();
+    if (active_)
+        refresh();
+    else
+        estimate_->follow(std::nullopt, std::nullopt);
 }
 
 LearnModel::Screen LearnModel::screen() const {
@@ -104,6 +107,7 @@ bool LearnModel::canFinish() const {
 }
 
 QString LearnModel::finishHelp() const {
+    if (canFinish()) return QStringLiteral("End the walk now and see the result");
     return QStringLiteral("Available after %1 seconds").arg(int(LearnSession::minimumForFinish));
 }
 
@@ -117,8 +121,13 @@ QString LearnModel::currentText() const {
 }
 
 QString LearnModel::suggestedText() const {
+    return pick_->value();
+}
+
+QString LearnModel::suggestedCaption() const {
     const auto value = suggestion();
-    return value ? QStringLiteral("%1 dBm").arg(*value) : QString();
+    if (!value || pick_->threshold() == value) return QStringLiteral("Suggested");
+    return QStringLiteral("Your choice (suggested %1)").arg(*value);
 }
 
 QString LearnModel::applyText() const {

@@ -51,7 +51,7 @@ class LearnModel : public QObject {
     Q_PROPERTY(LearnRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(QString finishText READ finishText CONSTANT)
     Q_PROPERTY(bool canFinish READ canFinish NOTIFY changed)
-    Q_PROPERTY(QString finishHelp READ finishHelp CONSTANT)
+    Q_PROPERTY(QString finishHelp READ finishHelp NOTIFY changed)
 
     // After a walk with a suggestion.
     Q_PROPERTY(QString resultSymbol READ resultSymbol CONSTANT)
@@ -60,11 +60,11 @@ class LearnModel : public QObject {
     Q_PROPERTY(QString currentCaption READ currentCaption CONSTANT)
     Q_PROPERTY(QString arrowSymbol READ arrowSymbol CONSTANT)
     Q_PROPERTY(QString suggestedText READ suggestedText NOTIFY changed)
-    Q_PROPERTY(QString suggestedCaption READ suggestedCaption CONSTANT)
+    Q_PROPERTY(QString suggestedCaption READ suggestedCaption NOTIFY changed)
     Q_PROPERTY(QString discardText READ discardText CONSTANT)
     Q_PROPERTY(QString applyText READ applyText NOTIFY changed)
-    // What a range costs, from the walk's readings and the desk minutes before it: under way, then ready. It
-    // is worked out for the range picked, which starts at the suggestion and is the one applied.
+    // The range shown large is the one picked, which starts at the suggestion and is the one applied; what it
+    // costs, from the walk's readings and the desk minutes before it, is worked out for it.
     Q_PROPERTY(WalkEstimate* estimate READ estimate CONSTANT)
     Q_PROPERTY(PickedRangeModel* pick READ pick CONSTANT)
 
@@ -81,8 +81,8 @@ class LearnModel : public QObject {
 
     LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, QObject* parent = nullptr);
 
-    // While inactive (the window hidden) engine changes are not passed on; becoming active passes on what
-    // changed meanwhile, at once. A new model is active.
+    // While inactive (the window hidden) engine changes are not passed on and no estimate is worked out;
+    // becoming active passes on what changed meanwhile, at once. A new model is active.
     bool active() const { return active_; }
     void setActive(bool active);
 
@@ -115,8 +115,9 @@ class LearnModel : public QObject {
     QString currentText() const;
     QString currentCaption() const { return QStringLiteral("Current"); }
     QString arrowSymbol() const { return QStringLiteral("arrow.right"); }
+    // The range picked, said to be the suggestion while it is.
     QString suggestedText() const;
-    QString suggestedCaption() const { return QStringLiteral("Suggested"); }
+    QString suggestedCaption() const;
     QString discardText() const { return QStringLiteral("Discard"); }
     QString applyText() const;
     WalkEstimate* estimate() const { return estimate_; }

@@ -85,8 +85,8 @@ class DelayStepperModel : public StepperModel {
     Core& core_;
 };
 
-// A range picked on the learn result to see what it costs, one dBm a step between the lock range's limits.
-// It starts at the walk's suggestion, and changes nothing until the result is applied.
+// The range the learn result will apply, one dBm a step between the lock range's limits. It starts at the
+// walk's suggestion, and changes nothing until the result is applied.
 class PickedRangeModel : public StepperModel {
     Q_OBJECT
     QML_ELEMENT
@@ -95,7 +95,7 @@ class PickedRangeModel : public StepperModel {
     explicit PickedRangeModel(std::function<std::optional<int>()> suggestion, QObject* parent = nullptr)
         : StepperModel(parent), suggestion_(std::move(suggestion)) {}
 
-    QString heading() const override { return QStringLiteral("Estimate for"); }
+    QString heading() const override { return QStringLiteral("Change range"); }
     QString value() const override;
     QString minusHelp() const override { return RangeStepperModel::smallerHelp(); }
     QString plusHelp() const override { return RangeStepperModel::largerHelp(); }

@@ -17,7 +17,7 @@ Button {
     background: Rectangle {
         implicitWidth: 76
         radius: 6
-        color: control.isDefault ? (control.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent)
+        color: control.isDefault ? (control.down ? Qt.darker(Theme.accentFill, 1.15) : Theme.accentFill)
                                  : Theme.alpha(Theme.primary, control.down ? 0.17 : 0.09)
     }
     contentItem: Text {

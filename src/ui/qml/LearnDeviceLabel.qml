@@ -16,9 +16,12 @@ RowLayout {
         color: Theme.primary
     }
     Text {
+        objectName: "learnDeviceName"
         Layout.fillWidth: true
         text: device.label
-        elide: Text.ElideRight
+        // Two phones of one person differ at the end of their names: that end stays, as on the panel's cards.
+        elide: Text.ElideMiddle
+        maximumLineCount: 1
         font.pixelSize: 13
         color: Theme.primary
     }

@@ -34,7 +34,7 @@ ColumnLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: screen.model.locationSymbol
                 font.pixelSize: 13
-                color: Theme.secondary
+                color: Theme.secondaryText
             }
             Text {
                 objectName: "learnLocation"
@@ -42,7 +42,7 @@ ColumnLayout {
                 text: screen.model.locationText
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: Theme.secondary
+                color: Theme.secondaryText
             }
         }
     }

@@ -31,7 +31,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         font.pixelSize: 13
-        color: Theme.secondary
+        color: Theme.secondaryText
     }
 
     RowLayout {

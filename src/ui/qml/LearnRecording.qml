@@ -31,7 +31,7 @@ ColumnLayout {
                 anchors.horizontalCenter: parent.horizontalCenter
                 symbol: screen.model.walkSymbol
                 font.pixelSize: 14
-                color: Theme.secondary
+                color: Theme.secondaryText
             }
         }
     }
@@ -60,7 +60,7 @@ ColumnLayout {
                     text: modelData
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
-                    color: Theme.secondary
+                    color: Theme.secondaryText
                 }
             }
         }
@@ -97,7 +97,7 @@ ColumnLayout {
                     horizontalAlignment: Text.AlignRight
                     text: row.weakest
                     font.pixelSize: 13
-                    color: Theme.secondary
+                    color: Theme.secondaryText
                 }
             }
         }

@@ -3,14 +3,23 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Varnel
 
-// After the walk: how far down each device was heard, the suggested range beside the current one, and what
-// the suggestion, or another range picked, costs.
+// After the walk: how far down each device was heard, the range to use (the suggestion, or another picked)
+// beside the current one, and what it costs.
 ColumnLayout {
     id: screen
     objectName: "learnResult"
     required property LearnModel model
 
     spacing: 16
+
+    component EstimateText: Text {
+        visible: text !== ""
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        font.pixelSize: 12
+        color: Theme.secondaryText
+    }
 
     SymbolText {
         Layout.alignment: Qt.AlignHCenter
@@ -49,7 +58,7 @@ ColumnLayout {
                     objectName: "learnFloor_" + row.index
                     text: row.result
                     font.pixelSize: 13
-                    color: Theme.secondary
+                    color: Theme.secondaryText
                 }
             }
         }
@@ -77,13 +86,13 @@ ColumnLayout {
                 text: screen.model.currentText
                 font.pixelSize: 15
                 font.weight: Font.Medium
-                color: Theme.secondary
+                color: Theme.secondaryText
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.model.currentCaption
                 font.pixelSize: 11
-                color: Theme.secondary
+                color: Theme.secondaryText
             }
         }
         SymbolText {
@@ -92,7 +101,7 @@ ColumnLayout {
             y: comparison.firstBaseline - baselineOffset
             symbol: screen.model.arrowSymbol
             font.pixelSize: 15
-            color: Theme.secondary
+            color: Theme.secondaryText
         }
         Column {
             id: suggestedColumn
@@ -109,17 +118,19 @@ ColumnLayout {
                 color: Theme.accentText
             }
             Text {
+                objectName: "learnSuggestedCaption"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.model.suggestedCaption
                 font.pixelSize: 11
-                color: Theme.secondary
+                color: Theme.secondaryText
             }
         }
     }
 
-    // What a range costs, worked out from the walk: the suggestion's at first, or another's the user picks
-    // to compare (the one applied). The figures are in the tooltip. Two lines are kept for the words from the
-    // start, so that the window does not grow when the estimate comes.
+    // The range can be changed here; what the one shown large costs is worked out from the walk. The words
+    // keep the height of their longest case (four lines of warning, two of staying, one of leaving) from the
+    // start, so that the window does not change its size, and move its buttons, as estimates come. The
+    // figures' source is in the tooltip.
     ColumnLayout {
         visible: screen.model.estimate.shown
         Layout.fillWidth: true
@@ -131,32 +142,49 @@ ColumnLayout {
             Text {
                 text: screen.model.pick.heading
                 font.pixelSize: 12
-                color: Theme.secondary
+                color: Theme.secondaryText
             }
             ValueStepper {
                 stepper: screen.model.pick
                 name: "learnPick"
             }
         }
-        Text {
-            id: estimateText
-            objectName: "learnEstimate"
+        Item {
+            id: estimateArea
+            objectName: "learnEstimateArea"
+            readonly property int lines: 4 + 2 + 1
+
             Layout.fillWidth: true
-            Layout.minimumHeight: 2 * estimateMetrics.height
-            text: screen.model.estimate.text
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            font.pixelSize: 12
-            color: Theme.secondary
-            HoverHandler {
-                id: estimateHover
-            }
+            implicitHeight: lines * Math.ceil(estimateMetrics.lineSpacing) + 2 * estimateColumn.spacing
             ToolTip.visible: estimateHover.hovered && screen.model.estimate.detail !== ""
             ToolTip.text: screen.model.estimate.detail
             ToolTip.delay: 600
+
+            HoverHandler {
+                id: estimateHover
+            }
             FontMetrics {
                 id: estimateMetrics
-                font: estimateText.font
+                font.pixelSize: 12
+            }
+            Column {
+                id: estimateColumn
+                width: parent.width
+                spacing: 4
+
+                EstimateText {
+                    objectName: "learnWarning"
+                    text: screen.model.estimate.warning
+                    color: Theme.warningText
+                }
+                EstimateText {
+                    objectName: "learnEstimate"
+                    text: screen.model.estimate.text
+                }
+                EstimateText {
+                    objectName: "learnLeave"
+                    text: screen.model.estimate.leave
+                }
             }
         }
     }
