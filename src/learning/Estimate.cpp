@@ -45,7 +45,7 @@ std::optional<std::string> rangeWarning(const LockEstimate& estimate) {
                        " dBm Varnel may not lock until your devices are almost out of range";
     if (estimate.missed > 0)
         text += ": " + std::to_string(estimate.missed) + " of " + std::to_string(estimate.departures) +
-                " simulated departures never locked";
+                " simulated walks away never locked";
     return text + ". Walk only where you usually sit, then learn again.";
 }
 

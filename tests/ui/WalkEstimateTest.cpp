@@ -319,7 +319,7 @@ TEST(WalkEstimateTest, TheWarningOfARangeThatMayNotLock) {
     EXPECT_EQ(text(estimate.warning()), text(keepUnits(QString::fromStdString(*rangeWarning(warned)))));
     EXPECT_EQ(plain(estimate.warning()),
               "At -94_dBm Varnel may not lock until your devices are almost out of range: 7_of 40_simulated "
-              "departures never locked. Walk only where you usually sit, then learn again.");
+              "walks away never locked. Walk only where you usually sit, then learn again.");
     EXPECT_EQ(plain(estimate.leave()), "33_of 40_walks away locked, after 13_s, at most 14_s.");
 
     for (int step = 0; step < 5; ++step)

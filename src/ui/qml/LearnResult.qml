@@ -23,9 +23,12 @@ ColumnLayout {
 
     SymbolText {
         Layout.alignment: Qt.AlignHCenter
-        symbol: screen.model.resultSymbol
+        // A range that may not lock is no success to tick off.
+        readonly property bool warned: screen.model.estimate.warning !== ""
+        objectName: "learnResultSymbol"
+        symbol: warned ? screen.model.notHeardSymbol : screen.model.resultSymbol
         font.pixelSize: 40
-        color: Theme.green
+        color: warned ? Theme.orange : Theme.green
     }
 
     Text {

@@ -58,10 +58,10 @@ TEST(RangeWarningTest, TheWarningSaysWhatTheDeparturesShowed) {
          "usually sit, then learn again."},
         {-95, 7,
          "At -95 dBm Varnel may not lock until your devices are almost out of range: 7 of 40 simulated "
-         "departures never locked. Walk only where you usually sit, then learn again."},
+         "walks away never locked. Walk only where you usually sit, then learn again."},
         {-80, 1,
          "At -80 dBm Varnel may not lock until your devices are almost out of range: 1 of 40 simulated "
-         "departures never locked. Walk only where you usually sit, then learn again."},
+         "walks away never locked. Walk only where you usually sit, then learn again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.threshold);
