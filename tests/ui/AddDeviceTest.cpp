@@ -28,8 +28,10 @@ std::vector<std::string> rows(const CandidateListModel& list) {
     std::vector<std::string> shown;
     for (int row = 0; row < list.rowCount(); ++row) {
         const QModelIndex at = list.index(row);
+        const QString pairing = at.data(CandidateListModel::PairingRole).toString();
         shown.push_back(at.data(CandidateListModel::NameRole).toString().toStdString() + " | " +
-                        at.data(CandidateListModel::DetailRole).toString().toStdString() + " | " +
+                        at.data(CandidateListModel::DetailRole).toString().toStdString() +
+                        (pairing.isEmpty() ? "" : " (" + pairing.toStdString() + ")") + " | " +
                         at.data(CandidateListModel::SymbolRole).toString().toStdString());
     }
     return shown;
@@ -142,7 +144,7 @@ TEST(AddDeviceTest, ACandidateNotPairedWithThisComputerSaysSo) {
                                  .paired = paired});
     run(p, 2);
     EXPECT_EQ(rows(*section.candidates()),
-              (std::vector<std::string>{"iPad 21 | iPad \u00B7 Nearby \u00B7 Not paired | ipad",
+              (std::vector<std::string>{"iPad 21 | iPad \u00B7 Nearby (Not paired) | ipad",
                                         "iPad 22 | iPad \u00B7 Nearby | ipad",
                                         "iPad 23 | iPad \u00B7 Nearby | ipad"}));
 }

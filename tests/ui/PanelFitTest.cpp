@@ -111,10 +111,12 @@ TEST_P(PanelFitTest, EverythingStaysInsideThePanel) {
             p->rig.sim.radio.declare({.id = test::deviceId(21),
                                       .name = "Bob Andersson-Lindqvist's iPad Pro (M2)",
                                       .apple = true,
-                                      .rssi = -60,
-                                      .every = 0.5});
+                                      .rssi = -50,
+                                      .every = 0.5,
+                                      .paired = false});
             p->rig.run(2);
             v.shown("candidateName_0");
+            v.shown("candidatePairing_0");
             QQuickItem* section = v.find("addDeviceSection");
             ASSERT_TRUE(waitUntil([&] { return section->opacity() == 1; }));
         }
@@ -123,6 +125,8 @@ TEST_P(PanelFitTest, EverythingStaysInsideThePanel) {
         keep(v.view(), scene.name);
         EXPECT_FALSE(v.find("statusTitle")->property("truncated").toBool())
             << v.find("statusTitle")->property("text").toString().toStdString();
+        if (QQuickItem* pairing = v.find("candidatePairing_0"))
+            EXPECT_GE(pairing->width(), pairing->implicitWidth()) << "\"Not paired\" whole";
         for (const char* menu : scene.menus) {
             SCOPED_TRACE(menu);
             v.click(menu);

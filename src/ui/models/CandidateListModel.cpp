@@ -13,7 +13,7 @@ QString text(std::string_view s) {
 
 // What a row shows changed (a new signal alone may leave it as it was).
 bool shownDiffers(const Discovered& a, const Discovered& b) {
-    return a.name != b.name || a.kind != b.kind || closeness(a.rssi) != closeness(b.rssi);
+    return a.name != b.name || a.kind != b.kind || closeness(a.rssi) != closeness(b.rssi) || a.paired != b.paired;
 }
 
 } // namespace
@@ -32,6 +32,8 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(c.name);
     case DetailRole:
         return detail(c);
+    case PairingRole:
+        return c.paired == false ? QStringLiteral("Not paired") : QString();
     case SymbolRole:
         return text(kindSymbol(c.kind));
     }
@@ -39,14 +41,15 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> CandidateListModel::roleNames() const {
-    return {{IdRole, "candidateId"}, {NameRole, "name"}, {DetailRole, "detail"}, {SymbolRole, "symbol"}};
+    return {{IdRole, "candidateId"},
+            {NameRole, "name"},
+            {DetailRole, "detail"},
+            {PairingRole, "pairing"},
+            {SymbolRole, "symbol"}};
 }
 
 QString CandidateListModel::detail(const Discovered& candidate) {
-    QString detail = text(title(candidate.kind)) + QStringLiteral(" \u00B7 ") +
-                     QString::fromStdString(closeness(candidate.rssi));
-    if (candidate.paired == false) detail += QStringLiteral(" \u00B7 Not paired");
-    return detail;
+    return text(title(candidate.kind)) + QStringLiteral(" \u00B7 ") + QString::fromStdString(closeness(candidate.rssi));
 }
 
 void CandidateListModel::update(std::vector<Discovered> now, bool held) {

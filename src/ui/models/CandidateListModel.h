@@ -18,7 +18,9 @@ class CandidateListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's model")
   public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, DetailRole, SymbolRole };
+    // The detail is the kind and how close; the pairing says "Not paired" where the computer has not
+    // paired with it (shown whole: it is why such a device would be lost).
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, DetailRole, PairingRole, SymbolRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -11,6 +11,7 @@ ColumnLayout {
     required property string candidateId
     required property string name
     required property string detail
+    required property string pairing
     required property string symbol
     required property string addText
     signal addClicked(string id)
@@ -58,13 +59,31 @@ ColumnLayout {
                 font.weight: Font.Medium
                 color: Theme.primary
             }
-            Text {
+            RowLayout {
+                id: details
                 Layout.fillWidth: true
-                text: row.detail
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: 11
-                color: Theme.secondary
+                spacing: 0
+                Text {
+                    Layout.maximumWidth: details.width - (pairing.visible ? pairing.implicitWidth : 0)
+                    text: row.detail
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 11
+                    color: Theme.secondary
+                }
+                // Never cut: it is why the device would be lost once watched.
+                Text {
+                    id: pairing
+                    objectName: "candidatePairing_" + row.index
+                    visible: row.pairing !== ""
+                    text: "\u00A0\u00B7 " + row.pairing
+                    maximumLineCount: 1
+                    font.pixelSize: 11
+                    color: Theme.secondary
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
             }
         }
 
