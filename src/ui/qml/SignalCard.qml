@@ -27,36 +27,56 @@ Rectangle {
         anchors.margins: 10
         spacing: 6
 
+        // The name has the row but for the buttons (half of it at the least); what the device is doing and
+        // its signal now go under it, so that a long name is not cut to a few letters beside them.
         RowLayout {
+            id: header
             spacing: 4
             SymbolText {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 2
                 symbol: cardView.card.kindSymbol
                 font.pixelSize: 11
                 color: cardView.card.color
             }
-            Text {
-                objectName: "cardName_" + cardView.index
+            ColumnLayout {
                 Layout.fillWidth: true
-                text: cardView.card.label
-                // Two phones of one person differ at the end of their names: that end stays.
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: Theme.primary
-            }
-            Text {
-                text: cardView.card.statusText
-                font.pixelSize: 11
-                color: Theme.secondary
-            }
-            Text {
-                text: cardView.card.signalText
-                font.pixelSize: 11
-                font.weight: Font.Medium
-                color: Theme.primary
+                spacing: 0
+                Text {
+                    objectName: "cardName_" + cardView.index
+                    Layout.fillWidth: true
+                    text: cardView.card.label
+                    // Two phones of one person differ at the end of their names: that end stays.
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Theme.primary
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Text {
+                        objectName: "cardStatus_" + cardView.index
+                        text: cardView.card.statusText
+                        maximumLineCount: 1
+                        font.pixelSize: 11
+                        color: Theme.secondary
+                    }
+                    Text {
+                        objectName: "cardSignal_" + cardView.index
+                        Layout.fillWidth: true
+                        text: cardView.card.signalText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: Theme.primary
+                    }
+                }
             }
             CardIconButton {
+                id: pause
                 objectName: "cardPause_" + cardView.index
                 symbol: cardView.card.pauseSymbol
                 help: cardView.card.pauseHelp
