@@ -51,6 +51,8 @@ Button {
         id: menu
         sourceComponent: ModelMenu {
             parent: control
+            // Opens leftwards from the button's right edge, as far as the column's left edge.
+            room: control.mapToItem(null, control.width, 0).x - 14
             x: control.width - width
             y: control.height + 2
             entries: control.location.items

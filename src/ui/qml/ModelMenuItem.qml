@@ -14,6 +14,8 @@ MenuItem {
     required property bool separator
     // Appended to the row's key for its object name, to tell the menus of several cards apart.
     property string nameSuffix
+    // The width that shows the whole label.
+    readonly property real naturalWidth: separator ? 0 : leftPadding + 22 + caption.implicitWidth + rightPadding
 
     objectName: key + nameSuffix
     text: label

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 import Varnel
 
 // "Pause" or "Resume" in the footer; a click opens the menu of pauses, or of resuming.
@@ -41,6 +42,7 @@ Button {
         // The footer is the panel's last row: the menu opens above it.
         sourceComponent: ModelMenu {
             parent: control
+            room: Window.window ? Window.window.width - 14 - control.mapToItem(null, 0, 0).x : 292
             y: -height - 2
             entries: control.pause.items
         }

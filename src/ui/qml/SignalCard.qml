@@ -105,6 +105,7 @@ Rectangle {
         id: editMenu
         sourceComponent: ModelMenu {
             parent: editButton
+            room: editButton.mapToItem(null, editButton.width, 0).x - 14
             x: editButton.width - width
             y: editButton.height + 2
             entries: cardView.card.editMenu
