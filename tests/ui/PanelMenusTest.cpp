@@ -102,8 +102,8 @@ TEST(PanelMenusTest, LocationItemsRunTheirCommands) {
     EXPECT_EQ(p.core().mode().name, "Attic");
 }
 
-// "Use Here Automatically" shows only while the computer is on a network, checked while the current
-// location follows it; choosing it ties or unties them.
+// "Use Here Automatically" shows only while the computer is on a network, which it names, checked while
+// the current location follows it; choosing it ties or unties them.
 TEST(PanelMenusTest, UseHereAutomaticallyTiesTheLocationToTheNetwork) {
     PanelRig p;
     MenuItemsModel& menu = *p.panel->locationMenu()->items();
@@ -116,13 +116,13 @@ TEST(PanelMenusTest, UseHereAutomaticallyTiesTheLocationToTheNetwork) {
     p.rig.sim.network.set("Office Wi-Fi");
     settle();
     EXPECT_EQ(describe(menu.entries()),
-              (Lines{"Office [checkmark]", "---", "Use Here Automatically", "New Location\u2026"}));
+              (Lines{"Office [checkmark]", "---", "Use Here Automatically (Office Wi-Fi)", "New Location\u2026"}));
     choose(menu, "useHereItem");
     EXPECT_EQ(p.core().mode().networks, std::vector<std::string>{"Office Wi-Fi"});
-    EXPECT_EQ(describe(menu.entries())[2], "Use Here Automatically [checkmark]");
+    EXPECT_EQ(describe(menu.entries())[2], "Use Here Automatically (Office Wi-Fi) [checkmark]");
     choose(menu, "useHereItem");
     EXPECT_TRUE(p.core().mode().networks.empty());
-    EXPECT_EQ(describe(menu.entries())[2], "Use Here Automatically");
+    EXPECT_EQ(describe(menu.entries())[2], "Use Here Automatically (Office Wi-Fi)");
 }
 
 TEST(PanelMenusTest, NewLocationCannotBeChosenAtTen) {

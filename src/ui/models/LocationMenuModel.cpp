@@ -32,12 +32,15 @@ std::vector<MenuEntry> LocationMenuModel::entries() const {
              }});
     }
     all.push_back({.key = QStringLiteral("locationSeparator"), .separator = true});
-    // While the computer is on a network, the current location can be chosen by itself there.
+    // While the computer is on a network, the current location can be chosen by itself there; the item names
+    // the network it ties the location to.
     if (core.networkAvailable() && core.network())
-        all.push_back({.key = QStringLiteral("useHereItem"),
-                       .label = QStringLiteral("Use Here Automatically"),
-                       .symbol = core.locationFollowsNetwork() ? QStringLiteral("checkmark") : QString(),
-                       .action = [&core] { core.toggleLocationFollowsNetwork(); }});
+        all.push_back(
+            {.key = QStringLiteral("useHereItem"),
+             .label =
+                 QStringLiteral("Use Here Automatically (%1)").arg(QString::fromStdString(*core.network())),
+             .symbol = core.locationFollowsNetwork() ? QStringLiteral("checkmark") : QString(),
+             .action = [&core] { core.toggleLocationFollowsNetwork(); }});
     all.push_back({.key = QStringLiteral("newLocationItem"),
                    .label = core.canAddLocation()
                                 ? QStringLiteral("New Location\u2026")
