@@ -42,10 +42,15 @@ void Core::demoFill() {
     // Screenshot mode has no radio; the images show the Bluetooth of a working desk.
     bluetoothOn_ = true;
 
+    // Each pass fills afresh: a pass that took a while (the learn result waits for its estimate) leaves the
+    // next with candidates and readings as new as the first had.
     for (const auto& candidate : demoCandidates) {
         bool known = false;
-        for (const auto& [id, found] : discovered_)
-            known = known || found.name == candidate.name;
+        for (auto& [id, found] : discovered_)
+            if (found.name == candidate.name) {
+                known = true;
+                found.lastSeen = t;
+            }
         if (known) continue;
         Discovered found{.id = platform_.newId(),
                          .name = candidate.name,
@@ -63,7 +68,10 @@ void Core::demoFill() {
         // A device the engine tracks but has not heard (there is no radio in screenshot mode) gets the
         // readings too, or its card would show no signal.
         Live& entry = live_[id];
-        if (entry.samples.empty()) {
+        if (entry.samples.empty() || t - entry.samples.back().at > smoothWindow() - 3) {
+            entry.samples.clear();
+            entry.far = false;
+            entry.farSince.reset();
             // Heard for as long as its history reaches back, and so judged and armed.
             entry.trackedSince = t - double(historyLength);
             entry.armed = true;

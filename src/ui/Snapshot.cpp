@@ -60,12 +60,14 @@ std::optional<QString> renderView(QQmlEngine& engine, const QUrl& source, QObjec
 QStringList renderSnapshots(EngineBridge& bridge, const QString& folder, const QString& version) {
     QStringList failed;
     Core& core = bridge.core();
-    core.demoFill();
-    settle();
     const QDir dir(folder);
     const Palette before = Theme::shared().palette();
     QQmlEngine engine;
     for (const bool dark : {false, true}) {
+        // Fresh demo data for each appearance: the light pass waits for the learn result's estimate, and the
+        // dark one must show the same states.
+        core.demoFill();
+        settle();
         Theme::shared().setPalette(Palette::forAppearance(dark, {}, {}));
         const QString tag = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         const QColor background = Theme::shared().window();

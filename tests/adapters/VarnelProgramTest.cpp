@@ -497,10 +497,25 @@ TEST(VarnelProgramTest, ScreenshotModeOverTheDemoDocumentDrawsItsDevices) {
     std::erase_if(outside, [](const std::string& path) { return path.starts_with("shots"); });
     EXPECT_EQ(outside, expected) << "nothing written but the images";
 
-    // The empty home's panel is about 330 points tall; three cards add about 100 each.
+    // The empty home's panel is about 330 points tall; the two cards add about 100 each, and the open
+    // add-device section, which lists the demo's nearby devices, about 200 more.
+    auto image = [&](const char* name) { return QImage(QString::fromStdString((shots / name).string())); };
     for (const char* name : {"panel-light.png", "panel-dark.png", "panel-learning-light.png"}) {
         SCOPED_TRACE(name);
-        EXPECT_GT(QImage(QString::fromStdString((shots / name).string())).height(), 550);
+        EXPECT_GT(image(name).height(), 450);
+    }
+    for (const char* tag : {"light", "dark"}) {
+        SCOPED_TRACE(tag);
+        const QImage panel = image(("panel-" + std::string(tag) + ".png").c_str());
+        const QImage adding = image(("panel-adding-" + std::string(tag) + ".png").c_str());
+        EXPECT_GT(adding.height(), panel.height() + 100) << "the add-device list shows";
+    }
+    // Each appearance has the same states, so the same layout (the demo data is filled afresh for each:
+    // Demo.EachFillIsAsFreshAsTheFirst).
+    for (const char* view : {"panel", "panel-adding", "panel-learning", "learn3-result", "settings"}) {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(image((std::string(view) + "-light.png").c_str()).size(),
+                  image((std::string(view) + "-dark.png").c_str()).size());
     }
 }
 

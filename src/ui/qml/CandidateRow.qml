@@ -59,30 +59,30 @@ ColumnLayout {
                 font.weight: Font.Medium
                 color: Theme.primary
             }
-            RowLayout {
-                id: details
+            // The kind and how close, cut when the row is short; "Not paired" after it, never cut: it is why
+            // the device would be lost once watched.
+            Item {
                 Layout.fillWidth: true
-                spacing: 0
+                implicitHeight: detail.implicitHeight
                 Text {
-                    Layout.maximumWidth: details.width - (pairing.visible ? pairing.implicitWidth : 0)
+                    id: detail
+                    objectName: "candidateDetail_" + row.index
+                    width: Math.min(implicitWidth, parent.width - (pairing.visible ? pairing.implicitWidth : 0))
                     text: row.detail
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 11
                     color: Theme.secondary
                 }
-                // Never cut: it is why the device would be lost once watched.
                 Text {
                     id: pairing
                     objectName: "candidatePairing_" + row.index
+                    x: detail.width
                     visible: row.pairing !== ""
                     text: "\u00A0\u00B7 " + row.pairing
                     maximumLineCount: 1
                     font.pixelSize: 11
                     color: Theme.secondary
-                }
-                Item {
-                    Layout.fillWidth: true
                 }
             }
         }

@@ -50,6 +50,29 @@ TEST(Demo, FillsCandidatesOnceReadingsAndHistories) {
     EXPECT_EQ(rig.sim.preferences.read("tolvane.varnel", "settings.v1"), settingsJson(twoPhones()));
 }
 
+// Each appearance's pass fills again: the second, started after a pass that took a while, shows the same
+// states as the first, not devices whose readings have aged out.
+TEST(Demo, EachFillIsAsFreshAsTheFirst) {
+    Config config = twoPhones();
+    config.enabled = true;
+    Rig rig(config);
+    rig.sim.arguments = {"varnel", "--snapshot", "/tmp/shots"};
+    rig.start();
+    rig.run(2);
+    rig.core->demoFill();
+    rig.run(1);
+    for (int wait : {10, 40}) {
+        SCOPED_TRACE(wait);
+        rig.run(wait);
+        rig.core->demoFill();
+        for (int n : {1, 2}) {
+            EXPECT_TRUE(rig.core->displayRSSI(deviceId(n)).has_value()) << n;
+            EXPECT_EQ(rig.core->status(rig.core->settings().devices[std::size_t(n - 1)]).label(), "Near") << n;
+        }
+        EXPECT_EQ(candidateNames(*rig.core), (std::vector<std::string>{"iPad", "AirPods Max"}));
+    }
+}
+
 TEST(Demo, WalkUnderWayFinishedAndCleared) {
     Rig rig(twoPhones());
     rig.sim.arguments = {"varnel", "--snapshot", "/tmp/shots"};
