@@ -23,7 +23,7 @@ estimate() {
 }
 head -n -1 tests/scenarios/learn-estimate.sim > build-bench/estimate-phones.sim
 { head -n -1 bench/learning-walk.sim; echo "learn estimate suggested"; } > build-bench/estimate-three.sim
-estimate "2 phones, 2 readings/s each" build-bench/estimate-phones.sim
+estimate "2 phones, 3 readings/s each" build-bench/estimate-phones.sim
 estimate "3 devices advertising 10 times/s" build-bench/estimate-three.sim
 echo "varnel on an idle desktop, against bare Qt programs in the same run:"
 ./build-bench/bench/varnel_tray_bench 60 2>/dev/null

@@ -33,7 +33,7 @@ void Core::tick() {
     }
 
     const LockMode location = mode();
-    // Judging only logs: the settings, which the devices are read from in place, stay as they are.
+    // The devices are read in place: judging only logs, and leaves the settings as they are.
     for (const auto& device : allowedInPlace()) {
         auto it = live_.find(device.id);
         if (device.paused || it == live_.end()) continue;

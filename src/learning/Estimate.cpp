@@ -62,7 +62,7 @@ EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedD
     // As many hours as the replay gets through in about 0.7 s of a core, up to 1,000: the learn window
     // waits for it. Its cost, measured on an optimised build: each replayed second 0.12 µs, and 0.11 µs
     // more per device, for the engine's tick; each replayed reading 0.055 µs. Three devices heard ten times
-    // a second get about 90 hours, two phones heard twice a second about 290.
+    // a second get about 90 hours, two phones heard three times a second about 290.
     constexpr double budget = 0.7, perSecond = 0.12e-6, perDevice = 0.11e-6, perReading = 0.055e-6;
     double cost = perSecond + perDevice * double(request.devices.size());
     for (const auto& readings : request.devices)
