@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,6 +308,10 @@ class Core : public CentralDelegate, public PeripheralDelegate {
   private:
     // Benchmarks and tests drive single ticks through it.
     friend struct CoreProbe;
+
+    // The allowed devices where the settings hold them, without copying them: the tick's view, good until
+    // the settings are next replaced.
+    std::span<const TrackedDevice> allowedInPlace() const;
 
     void published() {
         for (auto& listener : observers_)

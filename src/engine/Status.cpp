@@ -35,20 +35,25 @@ std::string closeness(int dbm) {
     return "Far";
 }
 
-std::vector<TrackedDevice> Core::allowedDevices() const {
+std::span<const TrackedDevice> Core::allowedInPlace() const {
     const auto& all = settings_.devices;
-    return {all.begin(), all.begin() + std::ptrdiff_t(std::min(all.size(), std::size_t(deviceLimit)))};
+    return {all.data(), std::min(all.size(), std::size_t(deviceLimit))};
+}
+
+std::vector<TrackedDevice> Core::allowedDevices() const {
+    const auto allowed = allowedInPlace();
+    return {allowed.begin(), allowed.end()};
 }
 
 bool Core::isAllowed(const TrackedDevice& device) const {
-    const auto& all = settings_.devices;
-    auto end = all.begin() + std::ptrdiff_t(std::min(all.size(), std::size_t(deviceLimit)));
-    return std::any_of(all.begin(), end, [&](const TrackedDevice& d) { return d.id == device.id; });
+    return std::ranges::any_of(allowedInPlace(), [&](const TrackedDevice& d) { return d.id == device.id; });
 }
 
 std::vector<TrackedDevice> Core::activeDevices() const {
-    std::vector<TrackedDevice> active = allowedDevices();
-    std::erase_if(active, [](const TrackedDevice& d) { return d.paused; });
+    std::vector<TrackedDevice> active;
+    active.reserve(deviceLimit);
+    for (const auto& d : allowedInPlace())
+        if (!d.paused) active.push_back(d);
     return active;
 }
 
@@ -76,18 +81,18 @@ DeviceStatus Core::status(const TrackedDevice& device) const {
 Shield Core::shield() const {
     if (!settings_.enabled) return Shield::off;
     if (settings_.devices.empty() || !bluetoothOn_) return Shield::notProtected;
-    auto active = activeDevices();
-    if (active.empty()) return Shield::off;
+    const auto allowed = allowedInPlace();
+    if (std::ranges::all_of(allowed, &TrackedDevice::paused)) return Shield::off;
     bool measuring = false;
-    for (const auto& d : active) {
-        auto s = status(d);
+    for (const auto& d : allowed) {
+        auto s = status(d); // a paused one's is neither
         if (s.value == DeviceStatus::leaving) return Shield::lockingSoon;
         measuring = measuring || s.value == DeviceStatus::measuring;
     }
     if (measuring) return Shield::checking;
-    for (const auto& d : active) {
+    for (const auto& d : allowed) {
         auto it = live_.find(d.id);
-        if (it != live_.end() && it->second.armed && !it->second.far) return Shield::covered;
+        if (!d.paused && it != live_.end() && it->second.armed && !it->second.far) return Shield::covered;
     }
     return Shield::notProtected;
 }
@@ -101,7 +106,8 @@ std::string Core::statusLine(Shield shield) const {
     case Shield::checking: return "Searching\u2026";
     case Shield::lockingSoon: {
         int smallest = INT_MAX;
-        for (const auto& d : activeDevices())
+        // A paused device is never leaving.
+        for (const auto& d : allowedInPlace())
             if (auto s = status(d); s.value == DeviceStatus::leaving) smallest = std::min(smallest, s.secondsLeft);
         return "Locking in " + std::to_string(smallest == INT_MAX ? 0 : smallest) + "s";
     }

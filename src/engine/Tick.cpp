@@ -33,10 +33,10 @@ void Core::tick() {
     }
 
     const LockMode location = mode();
-    const std::vector<TrackedDevice> active = activeDevices();
-    for (const auto& device : active) {
+    // The devices are read in place: judging only logs, and leaves the settings as they are.
+    for (const auto& device : allowedInPlace()) {
         auto it = live_.find(device.id);
-        if (it == live_.end()) continue;
+        if (device.paused || it == live_.end()) continue;
         judge(device, it->second, smoothed(device.id, t), location.threshold, t);
     }
     published();
@@ -49,18 +49,16 @@ void Core::tick() {
         logSummary();
     }
 
-    std::vector<std::pair<const TrackedDevice*, const Live*>> armed;
-    for (const auto& device : active) {
-        auto it = live_.find(device.id);
-        if (it != live_.end() && it->second.armed) armed.emplace_back(&device, &it->second);
-    }
     // After a lock that was not confirmed, the next request waits a while rather than coming every tick.
     if (screenLocked_ || t < warmupUntil_ || learn_ || (nextLockAllowed_ && t < *nextLockAllowed_)) return;
-    for (const auto& [device, entry] : armed) {
-        if (entry->far && entry->farSince && t - *entry->farSince >= double(location.delay)) {
-            lockMac(device->label() + " away " + std::to_string(location.delay) + " s (location " +
+    for (const auto& device : allowedInPlace()) {
+        auto it = live_.find(device.id);
+        if (device.paused || it == live_.end()) continue;
+        const Live& entry = it->second;
+        if (entry.armed && entry.far && entry.farSince && t - *entry.farSince >= double(location.delay)) {
+            lockMac(device.label() + " away " + std::to_string(location.delay) + " s (location " +
                         location.name + ")",
-                    device->id);
+                    device.id);
             return;
         }
     }

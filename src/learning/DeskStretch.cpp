@@ -4,10 +4,10 @@
 
 namespace varnel {
 
-void DeskStretch::keep(bool atDesk, Steady now, const std::vector<Uuid>& devices, const Uuid& location) {
-    if (!atDesk || devices != devices_ || location != location_) forget();
+void DeskStretch::keep(bool atDesk, Steady now, std::span<const Uuid> devices, const Uuid& location) {
+    if (!atDesk || !std::ranges::equal(devices, devices_) || location != location_) forget();
     if (!atDesk) return;
-    devices_ = devices;
+    devices_.assign(devices.begin(), devices.end());
     location_ = location;
     since_ = since_ ? std::max(*since_, now - longest) : now;
     for (auto& [device, list] : readings_)

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "learning/LearnSession.h"
@@ -20,7 +21,7 @@ class DeskStretch {
 
     // Goes on while `atDesk` with the same devices at the same location; otherwise forgets what it holds,
     // and starts again from `now` when `atDesk`. Readings older than `longest` are let go.
-    void keep(bool atDesk, Steady now, const std::vector<Uuid>& devices, const Uuid& location);
+    void keep(bool atDesk, Steady now, std::span<const Uuid> devices, const Uuid& location);
     // A reading of one of the stretch's devices; nothing while no stretch is under way.
     void add(const Uuid& device, Steady at, int dbm, bool ad);
 

@@ -59,8 +59,16 @@ EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedD
     request.before = walk.before;
     request.threshold = threshold;
     request.delay = delay;
-    // Each device's readings cost about the same: 1,800 device-hours take about 3 s here.
-    if (!devices.empty()) request.deskHours = std::min(1000.0, 1800.0 / double(devices.size()));
+    // As many hours as the replay gets through in about 0.7 s of a core, up to 1,000: the learn window
+    // waits for it. Its cost, measured on an optimised build: each replayed second 0.12 µs, and 0.11 µs
+    // more per device, for the engine's tick; each replayed reading 0.055 µs. Three devices heard ten times
+    // a second get about 90 hours, two phones heard three times a second about 290.
+    constexpr double budget = 0.7, perSecond = 0.12e-6, perDevice = 0.11e-6, perReading = 0.055e-6;
+    double cost = perSecond + perDevice * double(request.devices.size());
+    for (const auto& readings : request.devices)
+        if (readings.size() > 1 && readings.back().at > readings.front().at)
+            cost += perReading * double(readings.size() - 1) / (readings.back().at - readings.front().at);
+    request.deskHours = std::min(1000.0, budget / cost / 3600);
     return request;
 }
 

@@ -48,7 +48,7 @@ struct EstimateRequest {
 };
 
 // The request for a finished walk: the readings of the devices, for the threshold and delay, with as many
-// desk-hours as fit in about 3 s of work.
+// desk-hours as fit in well under a second of work, the fewer the more often the devices were heard.
 EstimateRequest walkRequest(const LearnSession& walk, const std::vector<TrackedDevice>& devices,
                             int threshold, int delay);
 

@@ -1,3 +1,6 @@
+#include <array>
+#include <span>
+
 #include "engine/Core.h"
 
 namespace varnel {
@@ -17,14 +20,17 @@ void Core::trackDesk(Steady t) {
     // tracked, the screen unlocked and no lock under way.
     bool atDesk = settings_.enabled && bluetoothOn_ && !asleep_ && !screenLocked_ && !lockAttempt_ &&
                   !learn_ && sampleEvery() == 1;
-    std::vector<Uuid> devices;
-    for (const auto& device : activeDevices()) {
-        devices.push_back(device.id);
+    std::array<Uuid, deviceLimit> ids;
+    std::size_t count = 0;
+    for (const auto& device : allowedInPlace()) {
+        if (device.paused) continue;
+        ids[count++] = device.id;
+        if (!atDesk) continue;
         const auto it = live_.find(device.id);
-        atDesk = atDesk && it != live_.end() && it->second.armed && it->second.peripheral &&
+        atDesk = it != live_.end() && it->second.armed && it->second.peripheral &&
                  it->second.peripheral->state() == PeripheralState::connected;
     }
-    desk_.keep(atDesk && !devices.empty(), t, devices, mode().id);
+    desk_.keep(atDesk && count > 0, t, std::span(ids.data(), count), mode().id);
 }
 
 void Core::recordLearning(Steady at) {

@@ -89,19 +89,21 @@ class DeskReplay {
         draw();
     }
 
-    // The next reading; its `at` is seconds from the start of the replay.
-    WalkReading next() {
+    // Moves on to the next reading and says when it comes, in seconds from the start of the replay.
+    double next() {
         // The stretch ends at the first place to cut once it is long enough, or at the walk's end.
         while (index_ == walk_.size() || (walk_[index_].at >= from_ + stretchSeconds && cut_[index_])) {
             origin_ += (index_ == walk_.size() ? walk_.back().at + step_ : walk_[index_].at) - from_;
             draw();
         }
-        WalkReading reading = walk_[index_];
-        reading.at += origin_ - from_;
-        if (dip_[index_]) lastDip_ = reading.at;
+        reading_ = walk_[index_];
+        reading_.at += origin_ - from_;
+        if (dip_[index_]) lastDip_ = reading_.at;
         ++index_;
-        return reading;
+        return reading_.at;
     }
+    // The reading `next` moved on to, kept here rather than handed out: the delivery reads it in place.
+    const WalkReading& reading() const { return reading_; }
 
   private:
     // A stretch starting where the next dip is far enough from the last one replayed; a walk too full of
@@ -127,6 +129,7 @@ class DeskReplay {
     // The stretch now replayed starts at `from_` in the walk and at `origin_` in the replay.
     double from_ = 0, origin_ = 0;
     std::size_t index_ = 0;
+    WalkReading reading_;
     // When the last dip's last reading was replayed.
     double lastDip_ = -INFINITY;
 };
@@ -190,19 +193,20 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
                 std::min(crossingAfter, leaveSeconds * (desk - request.threshold) / (desk - away));
 
         DeskReplay& replay = replays.emplace_back(request.devices[i], request.delay + windowSeconds, random);
-        const WalkReading first = replay.next();
+        const double first = replay.next();
         // Each reading goes to the engine at its moment, moved down on the way out during a departure.
-        auto deliver = [&sim, &core, &leftAt, &replay, id = settings.devices[i].id, desk,
-                        reading = first]() mutable -> std::optional<SimWorld::Micros> {
-            double dbm = reading.dbm;
-            if (leftAt)
-                dbm +=
-                    (away - desk) * std::clamp((sim.world.now().seconds - *leftAt) / leaveSeconds, 0.0, 1.0);
-            core.record(id, int(std::lround(dbm)), reading.ad);
-            reading = replay.next();
-            return SimWorld::toMicros(reading.at);
+        auto deliver = [&sim, &core, &leftAt, &replay, id = settings.devices[i].id,
+                        desk]() -> std::optional<SimWorld::Micros> {
+            const WalkReading& reading = replay.reading();
+            int dbm = reading.dbm;
+            if (leftAt) {
+                const double fall = std::clamp((sim.world.now().seconds - *leftAt) / leaveSeconds, 0.0, 1.0);
+                dbm = int(std::lround(dbm + (away - desk) * fall));
+            }
+            core.record(id, dbm, reading.ad);
+            return SimWorld::toMicros(replay.next());
         };
-        sim.world.repeat(SimWorld::toMicros(first.at), std::move(deliver));
+        sim.world.repeat(SimWorld::toMicros(first), std::move(deliver));
     }
 
     const std::stop_token& stop = request.stop;

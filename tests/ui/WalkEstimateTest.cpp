@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LearnRig.h"
+#include "learning/Estimate.h"
 #include "ui/models/WalkEstimate.h"
 
 namespace varnel::ui {
@@ -153,7 +154,8 @@ struct HeldEstimator {
                 stopped.push_back(request.threshold);
                 return std::nullopt;
             }
-            LockEstimate e = perThousand(1000.0 * 3 / request.deskHours, 3);
+            // Three in 900 hours, whatever hours were asked for.
+            LockEstimate e = perThousand(1000.0 * 3 / 900, 3);
             e.threshold = request.threshold;
             e.departures = 40;
             e.missed = request.threshold <= -90 ? 7 : 0;
@@ -219,7 +221,8 @@ TEST(WalkEstimateTest, WorkedOutInTheBackgroundForTheSuggestionOnceAWalkEnds) {
     EXPECT_GE(asked.devices[0].size(), 180u);
     EXPECT_EQ(asked.devices[0].front().dbm, -60);
     EXPECT_EQ(asked.devices[1].back().dbm, -76);
-    EXPECT_EQ(asked.deskHours, 900);
+    EXPECT_EQ(asked.deskHours, walkRequest(*l.core().learn(), l.core().activeDevices(), -82, 15).deskHours)
+        << "the hours the walk's readings can be replayed for";
 
     // Discarded, the walk takes its estimate along; a new walk, finished early, gets its own.
     l.model->discard();

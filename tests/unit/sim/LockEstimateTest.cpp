@@ -150,6 +150,45 @@ TEST(LockEstimateTest, AWalkTooShortToReplayHasNoEstimate) {
     }
 }
 
+// A finished walk asks for as many hours as its readings can be replayed for in a set time: fewer the more
+// often the devices were heard, not merely the more devices there are, and a finite number however few
+// readings a device has.
+TEST(LockEstimateTest, AWalkHeardMoreOftenAsksForFewerHours) {
+    auto hours = [](std::vector<std::vector<WalkReading>> walks) {
+        LearnSession walk;
+        std::vector<TrackedDevice> devices;
+        for (std::size_t i = 0; i < walks.size(); ++i) {
+            TrackedDevice& device = devices.emplace_back();
+            device.id.bytes[0] = std::uint8_t(i + 1);
+            walk.readings[device.id] = std::move(walks[i]);
+        }
+        return walkRequest(walk, devices, -70, 10).deskHours;
+    };
+    auto heard = [](double perSecond) {
+        std::vector<WalkReading> walk;
+        for (int i = 0; i < int(180 * perSecond); ++i)
+            walk.push_back({i / perSecond, -60, true});
+        return walk;
+    };
+    const double onePhone = hours({heard(1)}), twoPhones = hours({heard(1), heard(1)}),
+                 twoPhonesOften = hours({heard(10), heard(10)}),
+                 threeOften = hours({heard(10), heard(10), heard(10)});
+    EXPECT_LE(onePhone, 1000);
+    EXPECT_GT(onePhone, twoPhones);
+    EXPECT_GT(twoPhones, 2 * twoPhonesOften) << "ten times the readings cost more than twice the time";
+    EXPECT_GT(twoPhonesOften, threeOften);
+    EXPECT_GT(threeOften, 0);
+    for (const auto& walks : std::vector<std::vector<std::vector<WalkReading>>>{
+             {},
+             {std::vector<WalkReading>{}},
+             {heard(1), {}},
+             {{WalkReading{5, -60, true}}},
+             {std::vector<WalkReading>(20, WalkReading{5, -60, true})}}) {
+        const double asked = hours(walks);
+        EXPECT_TRUE(std::isfinite(asked) && asked > 0 && asked <= 1000) << asked;
+    }
+}
+
 TEST(LockEstimateTest, PoissonIntervals) {
     struct Case {
         int events;
