@@ -170,9 +170,12 @@ ColumnLayout {
                 id: estimateMetrics
                 font.pixelSize: 12
             }
+            // Centred in the room kept for the longest case, so a short estimate leaves no hole above the
+            // buttons.
             Column {
                 id: estimateColumn
                 width: parent.width
+                y: Math.max(0, Math.round((parent.height - height) / 2))
                 spacing: 4
 
                 EstimateText {
