@@ -2,11 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Varnel
 
-// A round 26-point button showing one symbol: the header's switches.
+// A round 26-point button showing one symbol: the header's switches, on or off (`on`).
 Button {
     id: control
     required property string symbol
     required property string help
+    // What a screen reader calls it; `help` is its description.
+    required property string name
+    required property bool on
     required property color symbolColor
     required property color fillColor
     property int symbolSize: 12
@@ -18,10 +21,18 @@ Button {
     ToolTip.visible: hovered
     ToolTip.text: help
     ToolTip.delay: 600
+    Accessible.name: name
+    Accessible.description: help
+    Accessible.checkable: true
+    Accessible.checked: on
 
     background: Rectangle {
         radius: width / 2
         color: control.fillColor
+    }
+    FocusRing {
+        control: control
+        controlRadius: control.height / 2
     }
     contentItem: SymbolText {
         symbol: control.symbol

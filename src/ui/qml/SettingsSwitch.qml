@@ -14,6 +14,9 @@ Switch {
     spacing: 0
     implicitWidth: implicitIndicatorWidth
     implicitHeight: implicitIndicatorHeight
+    // Its name is its row's label, given where it is placed.
+    Accessible.checkable: true
+    Accessible.checked: checked
     onToggled: {
         control.requested(checked);
         // The click broke the binding; the owner has had its say by now.
@@ -50,4 +53,8 @@ Switch {
         }
     }
     contentItem: Item {}
+    FocusRing {
+        control: control
+        controlRadius: height / 2
+    }
 }

@@ -38,6 +38,7 @@ Rectangle {
                 objectName: "cardName_" + cardView.index
                 Layout.fillWidth: true
                 text: cardView.card.label
+                Accessible.name: text
                 // Two phones of one person differ at the end of their names: that end stays.
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -47,11 +48,13 @@ Rectangle {
             }
             Text {
                 text: cardView.card.statusText
+                Accessible.name: text
                 font.pixelSize: 11
                 color: Theme.secondary
             }
             Text {
                 text: cardView.card.signalText
+                Accessible.name: text
                 font.pixelSize: 11
                 font.weight: Font.Medium
                 color: Theme.primary
@@ -60,6 +63,7 @@ Rectangle {
                 objectName: "cardPause_" + cardView.index
                 symbol: cardView.card.pauseSymbol
                 help: cardView.card.pauseHelp
+                name: cardView.card.pauseName
                 onClicked: cardView.card.togglePause()
             }
             CardIconButton {
@@ -67,6 +71,7 @@ Rectangle {
                 objectName: "cardEdit_" + cardView.index
                 symbol: cardView.card.editSymbol
                 help: cardView.card.editHelp
+                name: cardView.card.editName
                 symbolSize: 10
                 highlightsOnHover: false
                 menuOpen: editMenu.active
