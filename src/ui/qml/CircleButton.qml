@@ -23,8 +23,10 @@ Button {
     ToolTip.delay: 600
     Accessible.name: name
     Accessible.description: help
-    Accessible.checkable: true
-    Accessible.checked: on
+    // Checked while on, as a screen reader tells it; a click asks the owner, which says what it is now.
+    checkable: true
+    checked: on
+    onToggled: checked = Qt.binding(() => control.on)
 
     background: Rectangle {
         radius: width / 2

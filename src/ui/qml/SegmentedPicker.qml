@@ -46,8 +46,10 @@ Rectangle {
                 focusPolicy: selected ? Qt.StrongFocus : Qt.ClickFocus
                 Accessible.name: modelData
                 Accessible.role: Accessible.RadioButton
-                Accessible.checkable: true
-                Accessible.checked: selected
+                // Checked when chosen, as a screen reader tells it; what is chosen is the owner's to say.
+                checkable: true
+                checked: selected
+                onToggled: checked = Qt.binding(() => segment.selected)
                 Keys.onLeftPressed: picker.chooseBeside(index, -1)
                 Keys.onRightPressed: picker.chooseBeside(index, 1)
                 FocusRing {

@@ -15,8 +15,6 @@ Switch {
     implicitWidth: implicitIndicatorWidth
     implicitHeight: implicitIndicatorHeight
     // Its name is its row's label, given where it is placed.
-    Accessible.checkable: true
-    Accessible.checked: checked
     onToggled: {
         control.requested(checked);
         // The click broke the binding; the owner has had its say by now.
