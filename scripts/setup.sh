@@ -19,6 +19,8 @@ lean=(# the views: Qt Quick and the QML modules they load at run time, the platf
       sound-theme-freedesktop
       # the tray test: a real tray host on a virtual display
       xvfb x11-utils x11-apps xdotool imagemagick libglib2.0-bin xfce4-panel openbox
+      # the accessibility test: the accessibility bus and a screen reader's view of it
+      at-spi2-core python3-pyatspi
       # the Wayland test: sway on its headless backend, waybar as the tray host, grim, Qt's Wayland plugin
       sway waybar grim qt6-wayland
       # the lockers test: real screen lockers on the virtual display, and xdg-screensaver

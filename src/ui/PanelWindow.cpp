@@ -72,10 +72,17 @@ void PanelWindow::load() {
 void PanelWindow::toggle(std::optional<QRectF> iconFrame) {
     if (isOpen()) return close();
     if (sinceFocusLoss_.isValid() && sinceFocusLoss_.elapsed() < sameClickMs) return;
-    open(iconFrame);
+    openAt(iconFrame);
 }
 
 void PanelWindow::open(std::optional<QRectF> iconFrame) {
+    openAt(iconFrame);
+    QQuickItem* content = view_->contentItem();
+    if (QQuickItem* first = content->nextItemInFocusChain(true); first && first != content)
+        first->forceActiveFocus(Qt::TabFocusReason);
+}
+
+void PanelWindow::openAt(std::optional<QRectF> iconFrame) {
     load();
     ordinary_ = false;
     iconFrame_ = iconFrame;
@@ -108,7 +115,7 @@ void PanelWindow::comeBackAfter(QWindow* question) {
         if (shown) return;
         disconnect(*once);
         QTimer::singleShot(0, this, [this] {
-            if (!isOpen()) open(iconFrame_);
+            if (!isOpen()) openAt(iconFrame_);
         });
     });
 }

@@ -29,7 +29,9 @@ class PanelWindow : public QObject, public PanelControl {
     // A click on the icon: opens the panel at the icon (see `open`), or closes it when it is open. The click
     // that took the focus from an open panel has closed it already and does not open it again.
     void toggle(std::optional<QRectF> iconFrame) override;
-    // `iconFrame`: the icon's frame, or a point where the pointer was, or nothing (see panelPosition).
+    // From the icon's menu or over the bus, perhaps with no pointer at all: the panel opens with the keyboard
+    // focus shown on its first control. `iconFrame`: the icon's frame, or a point where the pointer was, or
+    // nothing (see panelPosition).
     void open(std::optional<QRectF> iconFrame) override;
     // Opens the panel as an ordinary window with a title bar, for desktops without a tray.
     void openAsWindow();
@@ -47,6 +49,7 @@ class PanelWindow : public QObject, public PanelControl {
 
   private:
     void load();
+    void openAt(std::optional<QRectF> iconFrame);
     void place();
     void forgetThePointer();
     // A question the panel asked (a rename, a new location's name) is modal and takes the focus, which

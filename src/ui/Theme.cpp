@@ -13,13 +13,14 @@ QColor rgb(int r, int g, int b, qreal alpha = 1.0) {
     return c;
 }
 
-// `colour` (opaque) moved towards `towards` in twentieths, just as far as it needs to read at 4.5:1 on each
+// `colour` (opaque) moved towards `towards` in twentieths, just as far as it needs to read at `ratio` on each
 // of `under`.
-QColor readableOn(const QColor& colour, std::initializer_list<QColor> under, const QColor& towards) {
+QColor readableOn(const QColor& colour, std::initializer_list<QColor> under, const QColor& towards,
+                  double ratio = 4.5) {
     QColor text = colour;
     for (int step = 1; step <= 20; ++step) {
         if (std::all_of(under.begin(), under.end(),
-                        [&](const QColor& u) { return contrastRatio(text, u) >= 4.5; }))
+                        [&](const QColor& u) { return contrastRatio(text, u) >= ratio; }))
             break;
         QColor shade = towards;
         shade.setAlphaF(float(step) / 20);
@@ -78,6 +79,8 @@ Palette Palette::forAppearance(bool dark, QColor accent, QColor desktopWindow) {
     p.secondaryText = readableOn(over(p.secondary, p.window), {p.window, over(box, p.window)}, away);
     p.warningText = readableOn(p.orange, {p.window, over(box, p.window)}, away);
     p.accentFill = readableOn(p.accent, {QColor(Qt::white)}, Qt::black);
+    // The focus ring stands just outside its control: on the window, a card or a settings group.
+    p.focusRing = readableOn(p.accent, {p.window, over(box, p.window)}, away, 3.0);
     return p;
 }
 
@@ -92,7 +95,8 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 QColor over(const QColor& top, const QColor& under) {
     const float a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a),
+                            top.greenF() * a + under.greenF() * (1 - a),
                             top.blueF() * a + under.blueF() * (1 - a));
 }
 

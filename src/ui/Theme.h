@@ -21,6 +21,8 @@ struct Palette {
     QColor secondaryText, warningText;
     // The accent filling a default button, under white text that reads on it at 4.5:1.
     QColor accentFill;
+    // The keyboard focus ring: the accent, reading at 3:1 on what lies around a control.
+    QColor focusRing;
     QColor window;   // the window background, opaque
     QColor material; // the window background at 97 % opacity
 
@@ -57,6 +59,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY changed)
     Q_PROPERTY(QColor warningText READ warningText NOTIFY changed)
     Q_PROPERTY(QColor accentFill READ accentFill NOTIFY changed)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY changed)
     Q_PROPERTY(QColor window READ window NOTIFY changed)
     Q_PROPERTY(QColor material READ material NOTIFY changed)
   public:
@@ -83,6 +86,7 @@ class Theme : public QObject {
     QColor secondaryText() const { return palette_.secondaryText; }
     QColor warningText() const { return palette_.warningText; }
     QColor accentFill() const { return palette_.accentFill; }
+    QColor focusRing() const { return palette_.focusRing; }
     QColor window() const { return palette_.window; }
     QColor material() const { return palette_.material; }
 

@@ -47,6 +47,7 @@ TEST(ThemeTest, EveryTextColourReadsOnItsBackgrounds) {
                     // The learn window's small texts.
                     EXPECT_GE(contrastRatio(p.secondaryText, under), 4.5);
                     EXPECT_GE(contrastRatio(p.warningText, under), 4.5);
+                    EXPECT_GE(contrastRatio(p.focusRing, under), 3) << p.focusRing.name().toStdString();
                 }
                 EXPECT_GE(contrastRatio(Qt::white, p.accentFill), 4.5) << p.accentFill.name().toStdString();
                 for (const QColor& under : {window, tint})

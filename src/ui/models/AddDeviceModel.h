@@ -24,6 +24,7 @@ class AddDeviceModel : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString addSymbol READ addSymbol CONSTANT)
     Q_PROPERTY(QString closeSymbol READ closeSymbol CONSTANT)
+    Q_PROPERTY(QString closeText READ closeText CONSTANT)
     Q_PROPERTY(QString searchingText READ searchingText CONSTANT)
     Q_PROPERTY(QString addText READ addText CONSTANT)
     Q_PROPERTY(QString note READ note CONSTANT)
@@ -47,13 +48,16 @@ class AddDeviceModel : public QObject {
     QString title() const { return QStringLiteral("Add Device"); }
     QString addSymbol() const { return QStringLiteral("plus.circle.fill"); }
     QString closeSymbol() const { return QStringLiteral("xmark.circle.fill"); }
+    // The close symbol's name, for a screen reader.
+    QString closeText() const { return QStringLiteral("Close Add Device"); }
     QString searchingText() const { return QStringLiteral("Searching for nearby devices\u2026"); }
     QString addText() const { return QStringLiteral("Add"); }
     QString note() const {
-        return QStringLiteral("Only Apple devices (iPhone, Apple Watch, AirPods, iPad) can be watched: Varnel "
-                              "knows them by the data they put in their Bluetooth announcements. Pair a device "
-                              "with this computer first, in your desktop's Bluetooth settings, so that Varnel "
-                              "keeps recognising it as its address changes.");
+        return QStringLiteral(
+            "Only Apple devices (iPhone, Apple Watch, AirPods, iPad) can be watched: Varnel "
+            "knows them by the data they put in their Bluetooth announcements. Pair a device "
+            "with this computer first, in your desktop's Bluetooth settings, so that Varnel "
+            "keeps recognising it as its address changes.");
     }
 
     // Starts watching the listed candidate with this identifier, then closes the section.

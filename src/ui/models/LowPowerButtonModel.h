@@ -17,6 +17,8 @@ class LowPowerButtonModel : public QObject {
     Q_PROPERTY(QString symbol READ symbol CONSTANT)
     Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(QString help READ help NOTIFY changed)
+    // What a screen reader calls the switch; whether it is on is its checked state.
+    Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QColor symbolColor READ symbolColor NOTIFY changed)
     Q_PROPERTY(QColor fillColor READ fillColor NOTIFY changed)
   public:
@@ -25,6 +27,7 @@ class LowPowerButtonModel : public QObject {
     QString symbol() const { return QStringLiteral("leaf.fill"); }
     bool active() const { return core_.lowPowerActive(); }
     QString help() const;
+    QString name() const { return QStringLiteral("Low power"); }
     QColor symbolColor() const;
     QColor fillColor() const;
 

@@ -30,6 +30,9 @@ class SignalCardModel : public QObject {
     Q_PROPERTY(QString pauseHelp READ pauseHelp NOTIFY changed)
     Q_PROPERTY(QString editSymbol READ editSymbol CONSTANT)
     Q_PROPERTY(QString editHelp READ editHelp CONSTANT)
+    // The two buttons' names for a screen reader: their help and the device, "Pause Work iPhone".
+    Q_PROPERTY(QString pauseName READ pauseName NOTIFY changed)
+    Q_PROPERTY(QString editName READ editName NOTIFY changed)
     Q_PROPERTY(qreal chartOpacity READ chartOpacity NOTIFY changed)
     // The chart's size in points, set by the view; the paths below are drawn for it.
     Q_PROPERTY(qreal chartWidth READ chartWidth WRITE setChartWidth NOTIFY changed)
@@ -54,6 +57,10 @@ class SignalCardModel : public QObject {
     QString pauseHelp() const;
     QString editSymbol() const { return QStringLiteral("pencil"); }
     QString editHelp() const { return QStringLiteral("Edit"); }
+    QString pauseName() const {
+        return (paused() ? QStringLiteral("Resume") : QStringLiteral("Pause")) + u' ' + label();
+    }
+    QString editName() const { return editHelp() + u' ' + label(); }
     qreal chartOpacity() const { return paused() ? 0.35 : 1.0; }
 
     qreal chartWidth() const { return chartSize_.width(); }

@@ -20,6 +20,9 @@ class StepperModel : public QObject {
     Q_PROPERTY(QString value READ value NOTIFY changed)
     Q_PROPERTY(QString minusHelp READ minusHelp CONSTANT)
     Q_PROPERTY(QString plusHelp READ plusHelp CONSTANT)
+    // The buttons' names for a screen reader: their help's first words.
+    Q_PROPERTY(QString minusName READ minusName CONSTANT)
+    Q_PROPERTY(QString plusName READ plusName CONSTANT)
   public:
     using QObject::QObject;
 
@@ -27,6 +30,8 @@ class StepperModel : public QObject {
     virtual QString value() const = 0;
     virtual QString minusHelp() const = 0;
     virtual QString plusHelp() const = 0;
+    virtual QString minusName() const { return minusHelp(); }
+    virtual QString plusName() const { return plusHelp(); }
     Q_INVOKABLE virtual void minus() = 0;
     Q_INVOKABLE virtual void plus() = 0;
 
@@ -51,11 +56,15 @@ class RangeStepperModel : public StepperModel {
     QString value() const override;
     QString minusHelp() const override { return smallerHelp(); }
     QString plusHelp() const override { return largerHelp(); }
+    QString minusName() const override { return smallerName(); }
+    QString plusName() const override { return largerName(); }
     void minus() override;
     void plus() override;
 
-    static QString smallerHelp() { return QStringLiteral("Smaller range: locks closer to the computer"); }
-    static QString largerHelp() { return QStringLiteral("Larger range: locks farther from the computer"); }
+    static QString smallerName() { return QStringLiteral("Smaller range"); }
+    static QString largerName() { return QStringLiteral("Larger range"); }
+    static QString smallerHelp() { return smallerName() + QStringLiteral(": locks closer to the computer"); }
+    static QString largerHelp() { return largerName() + QStringLiteral(": locks farther from the computer"); }
 
     // The range is the one learned for this location.
     bool learned() const;
@@ -99,6 +108,8 @@ class PickedRangeModel : public StepperModel {
     QString value() const override;
     QString minusHelp() const override { return RangeStepperModel::smallerHelp(); }
     QString plusHelp() const override { return RangeStepperModel::largerHelp(); }
+    QString minusName() const override { return RangeStepperModel::smallerName(); }
+    QString plusName() const override { return RangeStepperModel::largerName(); }
     void minus() override;
     void plus() override;
 

@@ -79,6 +79,11 @@ Item {
                 }
             }
         }
+        Accessible.name: section.addDevice.title
+        FocusRing {
+            control: addCard
+            controlRadius: 10
+        }
         onClicked: section.addDevice.open = true
     }
 
@@ -117,9 +122,15 @@ Item {
                     color: Theme.primary
                 }
                 Button {
+                    id: closeButton
                     objectName: "addDeviceClose"
                     padding: 0
+                    Accessible.name: section.addDevice.closeText
                     background: Item {}
+                    FocusRing {
+                        control: closeButton
+                        controlRadius: height / 2
+                    }
                     contentItem: SymbolText {
                         symbol: section.addDevice.closeSymbol
                         font.pixelSize: 14
@@ -145,6 +156,7 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: section.addDevice.searchingText
+                    Accessible.name: text
                         maximumLineCount: 1
                         font.pixelSize: 12
                         color: Theme.secondary
@@ -166,6 +178,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 text: section.addDevice.note
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 font.pixelSize: 11
                 color: Theme.secondary

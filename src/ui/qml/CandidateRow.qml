@@ -53,6 +53,7 @@ ColumnLayout {
                 objectName: "candidateName_" + row.index
                 Layout.fillWidth: true
                 text: row.name
+                Accessible.name: text
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
                 font.pixelSize: 13
@@ -69,6 +70,7 @@ ColumnLayout {
                     objectName: "candidateDetail_" + row.index
                     width: Math.min(implicitWidth, parent.width - (pairing.visible ? pairing.implicitWidth : 0))
                     text: row.detail
+                    Accessible.name: text
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 11
@@ -80,6 +82,7 @@ ColumnLayout {
                     x: detail.width
                     visible: row.pairing !== ""
                     text: "\u00A0\u00B7 " + row.pairing
+                    Accessible.name: row.pairing
                     maximumLineCount: 1
                     font.pixelSize: 11
                     color: Theme.secondary
@@ -94,6 +97,11 @@ ColumnLayout {
             rightPadding: 9
             topPadding: 2
             bottomPadding: 3
+            Accessible.name: row.addText + " " + row.name
+            FocusRing {
+                control: add
+                controlRadius: 5
+            }
             background: Rectangle {
                 radius: 5
                 color: add.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent

@@ -7,6 +7,8 @@ Button {
     id: control
     required property string symbol
     required property string help
+    // What a screen reader calls it; `help` is its description.
+    required property string name
     property real symbolSize: 9
     // The edit menu's face keeps its fill under the pointer.
     property bool highlightsOnHover: true
@@ -20,11 +22,17 @@ Button {
     ToolTip.visible: hovered && !menuOpen
     ToolTip.text: help
     ToolTip.delay: 600
+    Accessible.name: name
+    Accessible.description: help
 
     background: Rectangle {
         radius: width / 2
         color: control.hovered && control.highlightsOnHover ? Theme.alpha(Theme.accent, 0.3)
                                                             : Theme.alpha(Theme.primary, 0.10)
+    }
+    FocusRing {
+        control: control
+        controlRadius: control.height / 2
     }
     contentItem: SymbolText {
         symbol: control.symbol

@@ -2,11 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Varnel
 
-// A round 26-point button showing one symbol: the header's switches.
+// A round 26-point button showing one symbol: the header's switches, on or off (`on`).
 Button {
     id: control
     required property string symbol
     required property string help
+    // What a screen reader calls it; `help` is its description.
+    required property string name
+    required property bool on
     required property color symbolColor
     required property color fillColor
     property int symbolSize: 12
@@ -18,10 +21,20 @@ Button {
     ToolTip.visible: hovered
     ToolTip.text: help
     ToolTip.delay: 600
+    Accessible.name: name
+    Accessible.description: help
+    // Checked while on, as a screen reader tells it; a click asks the owner, which says what it is now.
+    checkable: true
+    checked: on
+    onToggled: checked = Qt.binding(() => control.on)
 
     background: Rectangle {
         radius: width / 2
         color: control.fillColor
+    }
+    FocusRing {
+        control: control
+        controlRadius: control.height / 2
     }
     contentItem: SymbolText {
         symbol: control.symbol

@@ -30,6 +30,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             objectName: "statusTitle"
+            Accessible.name: text
             text: row.header.title
             // Shrinks to fit before it gives up its end.
             fontSizeMode: Text.HorizontalFit
@@ -50,6 +51,7 @@ RowLayout {
             }
             Text {
                 objectName: "statusDetail"
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: row.header.detail
                 elide: Text.ElideRight
@@ -65,6 +67,8 @@ RowLayout {
             objectName: "lowPowerButton"
             symbol: row.panel.lowPowerButton.symbol
             help: row.panel.lowPowerButton.help
+            name: row.panel.lowPowerButton.name
+            on: row.panel.lowPowerButton.active
             symbolColor: row.panel.lowPowerButton.symbolColor
             fillColor: row.panel.lowPowerButton.fillColor
             symbolSize: 11
@@ -74,6 +78,8 @@ RowLayout {
             objectName: "powerButton"
             symbol: row.panel.powerButton.symbol
             help: row.panel.powerButton.help
+            name: row.panel.powerButton.name
+            on: row.panel.powerButton.on
             symbolColor: row.panel.powerButton.symbolColor
             fillColor: row.panel.powerButton.fillColor
             symbolSize: 12

@@ -13,12 +13,17 @@ Button {
     topPadding: 5
     bottomPadding: 5
     opacity: enabled ? 1 : 0.4
+    Accessible.name: text
 
     background: Rectangle {
         implicitWidth: 76
         radius: 6
         color: control.isDefault ? (control.down ? Qt.darker(Theme.accentFill, 1.15) : Theme.accentFill)
                                  : Theme.alpha(Theme.primary, control.down ? 0.17 : 0.09)
+    }
+    FocusRing {
+        control: control
+        controlRadius: 6
     }
     contentItem: Text {
         text: control.text

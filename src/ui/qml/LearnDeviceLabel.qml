@@ -19,6 +19,7 @@ RowLayout {
         objectName: "learnDeviceName"
         Layout.fillWidth: true
         text: device.label
+        Accessible.name: text
         // Two phones of one person differ at the end of their names: that end stays, as on the panel's cards.
         elide: Text.ElideMiddle
         maximumLineCount: 1

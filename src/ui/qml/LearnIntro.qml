@@ -23,6 +23,7 @@ ColumnLayout {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: screen.model.title
+            Accessible.name: text
             font.pixelSize: 20
             font.bold: true
             color: Theme.primary
@@ -40,6 +41,7 @@ ColumnLayout {
                 objectName: "learnLocation"
                 anchors.verticalCenter: parent.verticalCenter
                 text: screen.model.locationText
+                Accessible.name: text
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Theme.secondaryText
@@ -73,6 +75,7 @@ ColumnLayout {
                         id: number
                         anchors.centerIn: parent
                         text: step.modelData.badge
+                        Accessible.name: text
                         font.pixelSize: 12
                         font.bold: true
                         color: Theme.accentText
@@ -84,6 +87,7 @@ ColumnLayout {
                     y: Math.max(0, -step.shift)
                     width: step.width - x
                     text: step.modelData.text
+                    Accessible.name: text
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
                     color: Theme.primary

@@ -20,6 +20,7 @@ ColumnLayout {
     Text {
         Layout.alignment: Qt.AlignHCenter
         text: screen.model.notHeardTitle
+        Accessible.name: text
         font.pixelSize: 18
         font.bold: true
         color: Theme.primary
@@ -28,6 +29,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         text: screen.model.notHeardText
+        Accessible.name: text
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         font.pixelSize: 13

@@ -23,6 +23,7 @@ ColumnLayout {
                 objectName: "learnCountdown"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.model.countdown
+                Accessible.name: text
                 font.pixelSize: 30
                 font.weight: Font.DemiBold
                 color: Theme.primary
@@ -39,6 +40,7 @@ ColumnLayout {
     Text {
         Layout.alignment: Qt.AlignHCenter
         text: screen.model.walkingText
+        Accessible.name: text
         font.pixelSize: 14
         font.weight: Font.Medium
         color: Theme.primary
@@ -58,6 +60,7 @@ ColumnLayout {
                     Layout.preferredWidth: 70
                     horizontalAlignment: Text.AlignRight
                     text: modelData
+                    Accessible.name: text
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     color: Theme.secondaryText
@@ -88,6 +91,7 @@ ColumnLayout {
                     Layout.preferredWidth: 70
                     horizontalAlignment: Text.AlignRight
                     text: row.now
+                    Accessible.name: text
                     font.pixelSize: 13
                     color: Theme.primary
                 }
@@ -96,6 +100,7 @@ ColumnLayout {
                     Layout.preferredWidth: 70
                     horizontalAlignment: Text.AlignRight
                     text: row.weakest
+                    Accessible.name: text
                     font.pixelSize: 13
                     color: Theme.secondaryText
                 }

@@ -34,6 +34,7 @@ ColumnLayout {
     Text {
         Layout.alignment: Qt.AlignHCenter
         text: screen.model.resultTitle
+        Accessible.name: text
         font.pixelSize: 20
         font.bold: true
         color: Theme.primary
@@ -60,6 +61,7 @@ ColumnLayout {
                 Text {
                     objectName: "learnFloor_" + row.index
                     text: row.result
+                    Accessible.name: text
                     font.pixelSize: 13
                     color: Theme.secondaryText
                 }
@@ -87,6 +89,7 @@ ColumnLayout {
                 objectName: "learnCurrent"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.model.currentText
+                Accessible.name: text
                 font.pixelSize: 15
                 font.weight: Font.Medium
                 color: Theme.secondaryText
@@ -94,6 +97,7 @@ ColumnLayout {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.model.currentCaption
+                Accessible.name: text
                 font.pixelSize: 11
                 color: Theme.secondaryText
             }
@@ -116,6 +120,7 @@ ColumnLayout {
                 objectName: "learnSuggested"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.model.suggestedText
+                Accessible.name: text
                 font.pixelSize: 22
                 font.bold: true
                 color: Theme.accentText
@@ -124,6 +129,7 @@ ColumnLayout {
                 objectName: "learnSuggestedCaption"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.model.suggestedCaption
+                Accessible.name: text
                 font.pixelSize: 11
                 color: Theme.secondaryText
             }
@@ -144,6 +150,7 @@ ColumnLayout {
             spacing: 6
             Text {
                 text: screen.model.pick.heading
+                Accessible.name: text
                 font.pixelSize: 12
                 color: Theme.secondaryText
             }

@@ -14,6 +14,7 @@ Rectangle {
         id: caption
         anchors.centerIn: parent
         text: tag.text
+        Accessible.name: text
         font.pixelSize: 10
         font.weight: Font.DemiBold
         color: Theme.accentText

@@ -16,6 +16,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: implicitWidth
             text: block.panel.locationMenu.heading
+            Accessible.ignored: true // the location's button says it
             font.pixelSize: 13
             color: Theme.primary
         }
@@ -31,6 +32,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             text: block.panel.rangeStepper.heading
+            Accessible.ignored: true // the value says it
             font.pixelSize: 13
             color: Theme.primary
         }
@@ -48,6 +50,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             text: block.panel.delayStepper.heading
+            Accessible.ignored: true // the value says it
             font.pixelSize: 13
             color: Theme.primary
         }
@@ -62,9 +65,14 @@ ColumnLayout {
         Layout.fillWidth: true
         topPadding: 6
         bottomPadding: 6
+        Accessible.name: block.panel.learnText
         background: Rectangle {
             radius: 8
             color: Theme.alpha(Theme.accent, 0.15)
+        }
+        FocusRing {
+            control: learn
+            controlRadius: 8
         }
         contentItem: Item {
             implicitHeight: learnLabel.implicitHeight

@@ -17,10 +17,16 @@ Button {
     ToolTip.visible: hovered && !menu.active
     ToolTip.text: location.help
     ToolTip.delay: 600
+    Accessible.name: location.heading + ": " + location.title
+    Accessible.description: location.help
 
     background: Rectangle {
         radius: height / 2
         color: Theme.alpha(Theme.accent, 0.15)
+    }
+    FocusRing {
+        control: control
+        controlRadius: control.height / 2
     }
     // A long name gives up its middle, so its start and end still tell it from the others.
     contentItem: RowLayout {

@@ -67,4 +67,9 @@ MenuItem {
         radius: 4
         color: item.highlighted && item.enabled && !item.separator ? Theme.accent : "transparent"
     }
+    // Inside the menu's padding, beside the highlight.
+    FocusRing {
+        control: item
+        controlRadius: 4
+    }
 }

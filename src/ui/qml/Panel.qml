@@ -72,7 +72,12 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.text: root.model.settingsHelp
                 ToolTip.delay: 600
+                Accessible.name: root.model.settingsHelp
                 background: Item {}
+                FocusRing {
+                    control: settings
+                    controlRadius: 4
+                }
                 contentItem: SymbolText {
                     symbol: root.model.settingsSymbol
                     font.pixelSize: 13

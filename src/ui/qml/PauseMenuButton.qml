@@ -12,7 +12,12 @@ Button {
     padding: 2
     hoverEnabled: true
 
+    Accessible.name: pause.title
     background: Item {}
+    FocusRing {
+        control: control
+        controlRadius: 4
+    }
     contentItem: Row {
         spacing: 4
         SymbolText {

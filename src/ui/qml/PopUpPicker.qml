@@ -23,6 +23,10 @@ ComboBox {
         currentIndex = Qt.binding(() => picker.current);
     }
 
+    FocusRing {
+        control: picker
+        controlRadius: 6
+    }
     background: Rectangle {
         radius: 6
         color: picker.down ? Theme.alpha(Theme.primary, 0.14) : Theme.alpha(Theme.primary, 0.08)

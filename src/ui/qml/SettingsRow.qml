@@ -30,6 +30,8 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
+        // The control names itself with it.
+        Accessible.ignored: true
         elide: Text.ElideRight
         font.pixelSize: 13
         color: Theme.primary

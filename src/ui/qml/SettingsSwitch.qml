@@ -14,6 +14,7 @@ Switch {
     spacing: 0
     implicitWidth: implicitIndicatorWidth
     implicitHeight: implicitIndicatorHeight
+    // Its name is its row's label, given where it is placed.
     onToggled: {
         control.requested(checked);
         // The click broke the binding; the owner has had its say by now.
@@ -50,4 +51,8 @@ Switch {
         }
     }
     contentItem: Item {}
+    FocusRing {
+        control: control
+        controlRadius: height / 2
+    }
 }

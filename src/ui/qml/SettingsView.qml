@@ -31,6 +31,7 @@ Rectangle {
                 label: root.model.openAtLoginLabel
                 SettingsSwitch {
                     objectName: "openAtLoginSwitch"
+                    Accessible.name: root.model.openAtLoginLabel
                     on: root.model.openAtLogin
                     onRequested: wanted => root.model.setOpenAtLogin(wanted)
                 }
@@ -44,6 +45,7 @@ Rectangle {
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 10
                 text: root.model.openAtLoginProblem
+                Accessible.name: text
                 // The reason and the next step, in full; the system's own words may be cut.
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
@@ -67,6 +69,7 @@ Rectangle {
                 label: root.model.lowPowerModeLabel
                 SegmentedPicker {
                     objectName: "lowPowerModePicker"
+                    Accessible.name: root.model.lowPowerModeLabel
                     namePrefix: "lowPowerMode_"
                     titles: root.model.lowPowerModes
                     currentIndex: root.model.lowPowerModeIndex
@@ -79,6 +82,7 @@ Rectangle {
                 label: root.model.intervalLabel
                 PopUpPicker {
                     objectName: "intervalPicker"
+                    Accessible.name: root.model.intervalLabel
                     choices: root.model.intervalChoices
                     current: root.model.intervalIndex
                     onChosen: index => root.model.chooseInterval(index)
@@ -93,6 +97,7 @@ Rectangle {
                 label: root.model.lockOnBluetoothOffLabel
                 SettingsSwitch {
                     objectName: "lockOnBluetoothOffSwitch"
+                    Accessible.name: root.model.lockOnBluetoothOffLabel
                     on: root.model.lockOnBluetoothOff
                     onRequested: wanted => root.model.setLockOnBluetoothOff(wanted)
                 }
@@ -101,6 +106,7 @@ Rectangle {
                 label: root.model.warnBeforeLockLabel
                 SettingsSwitch {
                     objectName: "warnBeforeLockSwitch"
+                    Accessible.name: root.model.warnBeforeLockLabel
                     on: root.model.warnBeforeLock
                     onRequested: wanted => root.model.setWarnBeforeLock(wanted)
                 }
@@ -115,6 +121,7 @@ Rectangle {
                 Text {
                     objectName: "versionText"
                     text: root.model.version
+                    Accessible.name: root.model.versionLabel + " " + text
                     font.pixelSize: 13
                     color: Theme.secondary
                 }
@@ -124,6 +131,7 @@ Rectangle {
                 Text {
                     objectName: "updatesText"
                     text: root.model.updatesValue
+                    Accessible.name: root.model.updatesLabel + ": " + text
                     font.pixelSize: 13
                     color: Theme.secondary
                 }

@@ -46,6 +46,7 @@ Rectangle {
                     objectName: "cardName_" + cardView.index
                     Layout.fillWidth: true
                     text: cardView.card.label
+                    Accessible.name: text
                     // Two phones of one person differ at the end of their names: that end stays.
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
@@ -59,6 +60,7 @@ Rectangle {
                     Text {
                         objectName: "cardStatus_" + cardView.index
                         text: cardView.card.statusText
+                        Accessible.name: text
                         maximumLineCount: 1
                         font.pixelSize: 11
                         color: Theme.secondary
@@ -67,6 +69,7 @@ Rectangle {
                         objectName: "cardSignal_" + cardView.index
                         Layout.fillWidth: true
                         text: cardView.card.signalText
+                        Accessible.name: text
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 11
@@ -80,6 +83,7 @@ Rectangle {
                 objectName: "cardPause_" + cardView.index
                 symbol: cardView.card.pauseSymbol
                 help: cardView.card.pauseHelp
+                name: cardView.card.pauseName
                 onClicked: cardView.card.togglePause()
             }
             CardIconButton {
@@ -87,6 +91,7 @@ Rectangle {
                 objectName: "cardEdit_" + cardView.index
                 symbol: cardView.card.editSymbol
                 help: cardView.card.editHelp
+                name: cardView.card.editName
                 symbolSize: 10
                 highlightsOnHover: false
                 menuOpen: editMenu.active

@@ -7,6 +7,8 @@ Button {
     id: control
     required property string symbol
     required property string help
+    // What a screen reader calls it; `help` is its description.
+    required property string name
 
     implicitWidth: 26
     implicitHeight: 26
@@ -16,6 +18,8 @@ Button {
     ToolTip.visible: hovered
     ToolTip.text: help
     ToolTip.delay: 600
+    Accessible.name: name
+    Accessible.description: help
 
     // The face shrinks a little and fades while pressed.
     background: Item {
@@ -49,4 +53,8 @@ Button {
         }
     }
     contentItem: Item {}
+    FocusRing {
+        control: control
+        controlRadius: control.height / 2
+    }
 }

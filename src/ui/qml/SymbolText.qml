@@ -8,4 +8,6 @@ Text {
     text: symbol === "" ? "" : Symbols.glyph(symbol)
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
+    // A private-use character means nothing read aloud: the control or text beside it says what it means.
+    Accessible.ignored: true
 }

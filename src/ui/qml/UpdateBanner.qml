@@ -15,9 +15,14 @@ Button {
     topPadding: 8
     bottomPadding: 8
 
+    Accessible.name: notice.text + " " + notice.actionText
     background: Rectangle {
         radius: 10
         color: Theme.accent
+    }
+    FocusRing {
+        control: banner
+        controlRadius: 10
     }
     contentItem: RowLayout {
         spacing: 8

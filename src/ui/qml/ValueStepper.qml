@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Varnel
 
-// A value between a minus and a plus step button.
+// A value between a minus and a plus step button; the arrow keys move between the two.
 RowLayout {
     id: root
     required property StepperModel stepper
@@ -12,9 +12,12 @@ RowLayout {
     spacing: 6
 
     StepButton {
+        id: minus
         objectName: root.name + "Minus"
         symbol: "minus"
         help: root.stepper.minusHelp
+        name: root.stepper.minusName
+        KeyNavigation.right: plus
         onClicked: root.stepper.minus()
     }
     Text {
@@ -22,14 +25,18 @@ RowLayout {
         Layout.minimumWidth: 64
         horizontalAlignment: Text.AlignHCenter
         text: root.stepper.value
+        Accessible.name: root.stepper.heading + ": " + text
         font.pixelSize: 13
         font.weight: Font.DemiBold
         color: Theme.primary
     }
     StepButton {
+        id: plus
         objectName: root.name + "Plus"
         symbol: "plus"
         help: root.stepper.plusHelp
+        name: root.stepper.plusName
+        KeyNavigation.left: minus
         onClicked: root.stepper.plus()
     }
 }
