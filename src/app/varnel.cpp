@@ -209,7 +209,16 @@ int main(int argc, char** argv) {
                     core->log("Could not start again (" + why + "): the status icon stays gone");
                 });
             });
-        platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
+        // A Wayland compositor gives the keyboard to every new window (no protocol of Qt's can ask it not
+        // to), and keys typed right after unlocking would go to the bubble: there the welcome comes as a
+        // notification, which never takes the keyboard.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            platform.views().welcomeBack = [&platform] {
+                platform.platform().notifier.notify("Welcome back", "Your computer was locked by Varnel.",
+                                                    varnel::Urgency::low);
+            };
+        else
+            platform.views().welcomeBack = [&views] { views->showWelcomeBack(); };
         platform.views().learningDone = [&views] { views->announceLearningDone(); };
         if (options->settings) views->showSettings();
     });

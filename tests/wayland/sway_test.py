@@ -3,7 +3,8 @@
 host, the program on QT_QPA_PLATFORM=wayland. Its icon registers with the tray and shows in the bar; the
 panel and the settings open over the session bus as floating windows of their own size; the panel closes
 when another window takes the focus; a lock through the stand-in logind and the unlock show the
-welcome-back bubble as a small floating window; the program ends, saying why, when the compositor goes.
+welcome back as a notification that leaves the keyboard where it was; the program ends, saying why, when the
+compositor goes.
 
 sway refuses to run as root, so the desktop, its buses, the stand-in services and the program all run as
 the unprivileged user nobody, from copies of the program in a folder of the test's own. The test itself
@@ -82,6 +83,7 @@ class Desktop:
         self.system = self.start_bus('system')
         self.start_mock(['--template', 'logind'], 'org.freedesktop.login1')
         self.start_mock(['--template', os.path.join(MOCKS, 'bluez.py')], 'org.bluez')
+        self.start_mock(['--template', 'notification_daemon'], 'org.freedesktop.Notifications', self.session)
         self.call(self.system, 'org.freedesktop.login1', '/org/freedesktop/login1',
                   'org.freedesktop.DBus.Mock.AddSession', 'string:c1', 'string:seat0', f'uint32:{USER}',
                   'string:nobody', 'boolean:true')
@@ -137,12 +139,13 @@ class Desktop:
             raise RuntimeError(f'no {name} bus')
         return address
 
-    def start_mock(self, arguments, name):
+    def start_mock(self, arguments, name, bus=None):
+        bus = bus or self.system
         env = self.environment()
-        env['DBUS_SESSION_BUS_ADDRESS'] = self.system
+        env['DBUS_SESSION_BUS_ADDRESS'] = bus
         self.start(['/usr/bin/python3', '-m', 'dbusmock', '--session'] + arguments, env,
                    os.path.join(self.run, name + '.log'))
-        if not wait_for(lambda: name in self.call(self.system, 'org.freedesktop.DBus', '/org/freedesktop/DBus',
+        if not wait_for(lambda: name in self.call(bus, 'org.freedesktop.DBus', '/org/freedesktop/DBus',
                                                   'org.freedesktop.DBus.ListNames')):
             raise RuntimeError(f'no {name}:\n' + self.read(name + '.log'))
 
@@ -244,7 +247,9 @@ class SwayTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: d.window('Varnel') is None), 'the panel stayed open')
 
         # Bluetooth goes off: the program locks through the stand-in logind; the desktop's locker shows
-        # and goes; the welcome-back bubble shows, small and floating.
+        # and goes; the welcome back comes as a notification, and the keyboard stays where it was (sway
+        # gives it to every new window, so there is no bubble window on Wayland).
+        focused = [w['name'] for w in d.windows() if w['focused']]
         d.call(d.system, 'org.bluez', '/org/bluez/hci0', 'org.freedesktop.DBus.Properties.Set',
                'string:org.bluez.Adapter1', 'string:Powered', 'variant:boolean:false')
         session = ('org.freedesktop.login1', '/org/freedesktop/login1/session/c1')
@@ -254,10 +259,13 @@ class SwayTest(unittest.TestCase):
         d.call(d.system, *session, 'org.freedesktop.login1.Session.SetLockedHint', 'boolean:true')
         self.assertTrue(wait_for(lambda: 'Screen locked' in d.log() or 'Locked' in d.log()), d.log())
         d.call(d.system, *session, 'org.freedesktop.login1.Session.SetLockedHint', 'boolean:false')
-        bubble = wait_for(lambda: next((w for w in d.windows() if w['name'] == 'Varnel'
-                                        and w['rect']['width'] < 320), None))
-        self.assertTrue(bubble, 'no welcome-back bubble\n' + str(d.windows()) + '\n' + d.log())
-        self.assertTrue(bubble['floating'], bubble)
+        notified = ('org.freedesktop.Notifications', '/org/freedesktop/Notifications',
+                    'org.freedesktop.DBus.Mock.GetMethodCalls', 'string:Notify')
+        self.assertTrue(wait_for(lambda: 'Welcome back' in d.call(d.session, *notified)),
+                        'no welcome back\n' + d.log())
+        time.sleep(1)
+        self.assertEqual([w['name'] for w in d.windows() if w['focused']], focused, d.windows())
+        self.assertFalse([w for w in d.windows() if w['name'] == 'Varnel' and w['rect']['width'] < 320])
 
         # The compositor goes: the program ends at once, and its log says why.
         d.sway.terminate()
