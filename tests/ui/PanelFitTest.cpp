@@ -133,8 +133,9 @@ TEST_P(PanelFitTest, EverythingStaysInsideThePanel) {
             EXPECT_GE(name->width() + 0.5, std::min(name->implicitWidth(), (card->width() - 20) / 2)) << i;
             EXPECT_GE(status->width(), status->implicitWidth()) << i;
         }
-        if (QQuickItem* pairing = v.find("candidatePairing_0"))
+        if (QQuickItem* pairing = v.find("candidatePairing_0")) {
             EXPECT_GE(pairing->width(), pairing->implicitWidth()) << "\"Not paired\" whole";
+        }
         for (const char* menu : scene.menus) {
             SCOPED_TRACE(menu);
             v.click(menu);

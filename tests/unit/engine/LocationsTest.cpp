@@ -269,10 +269,14 @@ TEST(LocationsTest, ANetworksChoiceKeepsTheFarTimeOfDevicesStillFarThere) {
         rig.hold({-80}, 2);
         EXPECT_EQ(rig.core->mode().name, "Home");
         EXPECT_EQ(rig.live(1).far, c.stillFar);
-        if (c.stillFar) EXPECT_EQ(rig.live(1).farSince, since);
+        if (c.stillFar) {
+            EXPECT_EQ(rig.live(1).farSince, since);
+        }
         rig.hold({-80}, 4);
         EXPECT_EQ(rig.count("LOCK: Work iPhone away 10 s (location Home)"), c.stillFar ? 1 : 0);
-        if (c.stillFar) EXPECT_NEAR(rig.now() - since, 10, 1);
+        if (c.stillFar) {
+            EXPECT_NEAR(rig.now() - since, 10, 1);
+        }
     }
 }
 
