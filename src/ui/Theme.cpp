@@ -141,7 +141,7 @@ Theme& Theme::shared() {
 }
 
 void Theme::setPalette(Palette palette) {
-    palette_ = std::move(palette);
+    palette_ = palette;
     emit changed();
 }
 

@@ -24,7 +24,7 @@ std::vector<MenuEntry> PauseMenuModel::entries() const {
     for (const auto& [seconds, label] : choices)
         all.push_back({.key = QStringLiteral("pauseItem%1").arg(seconds),
                        .label = QString::fromLatin1(label),
-                       .action = [&core, seconds] { core.pause(seconds); }});
+                       .action = [&core, seconds = seconds] { core.pause(seconds); }});
     all.push_back({.key = QStringLiteral("pauseSeparator"), .separator = true});
     all.push_back({.key = QStringLiteral("pauseItemOff"),
                    .label = QStringLiteral("Until I Turn It Back On"),
