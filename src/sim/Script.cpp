@@ -132,8 +132,7 @@ public:
     void line(const std::string& text);
     bool ended() const { return sim_.world.halted(); }
 
-    // The script language: dispatch, the phase and argument errors, and the list of commands all come
-    // from here.
+    // The script language: dispatch, its phase and argument errors and scriptCommands() all read this.
     static const Command commands[];
 
 private:
@@ -299,8 +298,8 @@ void Runner::line(const std::string& text) {
     command_ = nullptr;
     // A command whose value is raw bytes is known by its name and a space, before any splitting.
     for (const Command& command : commands)
-        if (command.arguments.kind == Arguments::Kind::restOfLine && text_.starts_with(command.name) &&
-            text_.size() > command.name.size() && text_[command.name.size()] == ' ')
+        if (command.arguments.kind == Arguments::Kind::restOfLine &&
+            text_.starts_with(std::string(command.name) + ' '))
             command_ = &command;
     if (!command_) {
         words_ = splitWords(text);
