@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "sim/Script.h"
+#include "sim/ScriptCommands.h"
 
 namespace {
 
+using varnel::sim::Phase;
 using varnel::sim::runScript;
+using varnel::sim::scriptCommands;
 using varnel::sim::ScriptError;
 using varnel::sim::splitWords;
 
@@ -106,6 +115,142 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, c.error);
     }
+}
+
+// Every command the runner knows, misused in the way its error names: the phase it must come in, or the
+// arguments it takes. UUID stands for a peripheral's identifier; the error is on the script's last line.
+TEST(Script, EveryCommandsMisuseSaysWhatItTakes) {
+    struct Case {
+        std::string script, reason;
+    };
+    const Case cases[] = {
+        {"at 2026-01-01", "'at' takes 2 argument(s)"},
+        {"seed", "'seed' takes 1 argument(s)"},
+        {"defaults tolvane.varnel settings.v1", "'defaults' takes DOMAIN KEY VALUE"},
+        {"defaults", "'defaults' takes DOMAIN KEY VALUE"}, // known, though nothing follows it
+        {"agent now", "'agent' takes 0 argument(s)"},
+        {"start\nargs --snapshot", "'args' must come before start"},
+        {"other-copy 2", "'other-copy' takes 0 argument(s)"},
+        {"login-agent", "'login-agent' takes 1 argument(s)"},
+        {"legacy-login-item on", "'legacy-login-item' takes 0 argument(s)"},
+        {"login-fails", "'login-fails' takes 1 argument(s)"},
+        {"start now", "'start' takes 0 argument(s)"},
+        {"start\nstart", "'start' must come before start"},
+        {"peripheral", "'peripheral' needs a UUID"},
+        {"rssi UUID", "'rssi' takes 2 argument(s)"},
+        {"walk UUID -70", "'walk' takes 3 argument(s)"},
+        {"noise UUID", "'noise' takes 2 argument(s)"},
+        {"blocks UUID", "'blocks' takes 6 argument(s)"},
+        {"name UUID", "'name' takes 2 argument(s)"},
+        {"range UUID", "'range' takes 2 argument(s)"},
+        {"bluetooth", "'bluetooth' takes 1 argument(s)"},
+        {"power", "'power' takes 1 argument(s)"},
+        {"power saver on now", "'power' takes 1 argument(s)"},
+        {"network", "'network' takes 1 argument(s)"},
+        {"build running", "'build' takes 2 argument(s)"},
+        {"start\nbuild running 7", "'build running' must come before start"},
+        {"unlock-after", "'unlock-after' takes 1 argument(s)"},
+        {"clock", "'clock' takes 1 argument(s)"},
+        {"notifications", "'notifications' takes 1 argument(s)"},
+        {"lock-fails", "'lock-fails' takes 1 argument(s)"},
+        {"lock-unconfirmed off now", "'lock-unconfirmed' takes 1 argument(s)"},
+        {"saves fail", "'saves' takes 2 argument(s)"},
+        {"reads UUID fail", "'reads' takes 3 argument(s)"},
+        {"run 1", "'run' needs start first"},
+        {"start\nrun", "'run' takes 1 argument(s)"},
+        {"start\nscreen", "'screen' takes 1 argument(s)"},
+        {"start\nscreen lost", "'screen' takes 2 argument(s)"},
+        {"start\nsleep now", "'sleep' takes 0 argument(s)"},
+        {"start\nwake up", "'wake' takes 0 argument(s)"},
+        {"start\nadd", "'add' takes 1 argument(s)"},
+        {"start\nremove", "'remove' takes 1 argument(s)"},
+        {"start\ntoggle-pause", "'toggle-pause' takes 1 argument(s)"},
+        {"start\nrename UUID", "'rename' takes 2 argument(s)"},
+        {"start\nselect", "'select' takes 1 argument(s)"},
+        {"start\nset-threshold", "'set-threshold' takes 1 argument(s)"},
+        {"start\nset-delay", "'set-delay' takes 1 argument(s)"},
+        {"start\nadd-location", "'add-location' takes 1 argument(s)"},
+        {"start\nrename-location \"Office\"", "'rename-location' takes 2 argument(s)"},
+        {"start\ndelete-location", "'delete-location' takes 1 argument(s)"},
+        {"start\nenable", "'enable' takes 1 argument(s)"},
+        {"start\npause", "'pause' takes 1 argument(s)"},
+        {"start\nlock-on-bluetooth-off", "'lock-on-bluetooth-off' takes 1 argument(s)"},
+        {"start\nwarn-before-lock", "'warn-before-lock' takes 1 argument(s)"},
+        {"start\nlow-power", "'low-power' takes toggle, mode or every"},
+        {"start\nlow-power mode", "'low-power' takes 2 argument(s)"},
+        {"start\nlearn", "'learn' takes start, finish, cancel or apply"},
+        {"start\nlearn start now", "'learn' takes 1 argument(s)"},
+        {"start\ndiscovery", "'discovery' takes 1 argument(s)"},
+        {"start\nopen-at-login", "'open-at-login' takes 1 argument(s)"},
+        {"start\nquit now", "'quit' takes 0 argument(s)"},
+        {"use-here", "'use-here' needs start first"},
+        {"start\nuse-here now", "'use-here' takes 0 argument(s)"},
+        {"start\nshow", "'show' takes 1 argument(s)"},
+    };
+    std::set<std::string> misused;
+    for (const auto& c : cases) {
+        std::string script = c.script;
+        for (std::size_t at; (at = script.find("UUID")) != std::string::npos;) script.replace(at, 4, phone);
+        SCOPED_TRACE(script);
+        const auto lines = std::count(script.begin(), script.end(), '\n') + 1;
+        auto result = run(script + "\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "varnel-sim: line " + std::to_string(lines) + ": " + c.reason + "\n");
+        misused.insert(splitWords(script.substr(script.rfind('\n') + 1))[0].text);
+    }
+    for (const auto& command : scriptCommands())
+        EXPECT_TRUE(misused.contains(std::string(command.name))) << "no misuse case for " << command.name;
+}
+
+// The commands in the reference's tables (docs/varnel-sim.md), each with the sections it is listed in:
+// before start, at any time, after start. A row's first cell names one command or several forms, each in
+// backticks, the command its first word.
+std::map<std::string, std::set<Phase>> documentedCommands() {
+    std::ifstream doc(std::filesystem::path(__FILE__).parent_path() / "../../../docs/varnel-sim.md");
+    std::map<std::string, std::set<Phase>> commands;
+    bool inCommands = false;
+    std::optional<Phase> section;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.starts_with("## ")) inCommands = line == "## Commands";
+        if (!inCommands) continue;
+        if (line.starts_with("Before `start`")) section = Phase::beforeStart;
+        else if (line.starts_with("At any time")) section = Phase::any;
+        else if (line.starts_with("After `start`")) section = Phase::afterStart;
+        if (!line.starts_with("| `") || !section) continue;
+        bool quoted = false;
+        std::string form;
+        for (std::size_t i = 1; i < line.size() && (quoted || line[i] != '|'); ++i) {
+            if (line[i] == '`' && quoted) commands[form.substr(0, form.find(' '))].insert(*section);
+            if (line[i] == '`') {
+                quoted = !quoted;
+                form.clear();
+            } else if (quoted) {
+                form.push_back(line[i]);
+            }
+        }
+    }
+    return commands;
+}
+
+TEST(Script, TheReferenceListsEveryCommandTheRunnerKnowsAndNoOther) {
+    const auto documented = documentedCommands();
+    ASSERT_TRUE(documented.contains("at") && documented.contains("peripheral") && documented.contains("show"))
+        << "the reference's command tables were not read";
+    const char* const sections[] = {"before start", "at any time", "after start"};
+    std::map<std::string, Phase> known;
+    for (const auto& command : scriptCommands()) known.emplace(command.name, command.when);
+    for (const auto& [name, listed] : documented) {
+        auto it = known.find(name);
+        if (it == known.end()) {
+            ADD_FAILURE() << "'" << name << "' is documented but the runner does not know it";
+            continue;
+        }
+        // A command listed in more than one section (build running / build installed) may come at any time.
+        const Phase expected = listed.size() == 1 ? *listed.begin() : Phase::any;
+        EXPECT_STREQ(sections[int(it->second)], sections[int(expected)]) << "for '" << name << "'";
+    }
+    for (const auto& [name, when] : known)
+        EXPECT_TRUE(documented.contains(name)) << "'" << name << "' is known but not documented";
 }
 
 TEST(Script, OutputWrittenBeforeAnErrorStays) {
