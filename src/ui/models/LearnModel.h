@@ -13,6 +13,7 @@
 #include "ui/models/LearnRowsModel.h"
 #include "ui/models/StepperModel.h"
 #include "ui/models/WalkEstimate.h"
+#include "ui/models/WhileShown.h"
 
 namespace varnel::ui {
 
@@ -83,8 +84,8 @@ class LearnModel : public QObject {
 
     // While inactive (the window hidden) engine changes are not passed on and no estimate is worked out;
     // becoming active passes on what changed meanwhile, at once. A new model is active.
-    bool active() const { return active_; }
-    void setActive(bool active);
+    bool active() const { return shown_.shown(); }
+    void setActive(bool active) { shown_.setShown(active); }
 
     Screen screen() const;
     QString cancelText() const { return QStringLiteral("Cancel"); }
@@ -158,11 +159,11 @@ class LearnModel : public QObject {
 
     EngineBridge& bridge_;
     std::function<void()> closeWindow_;
-    bool active_ = true;
     LearnRowsModel* rows_;
     WalkEstimate* estimate_;
     PickedRangeModel* pick_;
     std::optional<double> pickedFor_; // the walk on the result screen, by its start
+    WhileShown shown_;
 };
 
 } // namespace varnel::ui

@@ -14,26 +14,12 @@ PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
       rangeStepper_(new RangeStepperModel(bridge.core(), this)),
       delayStepper_(new DelayStepperModel(bridge.core(), this)),
       pauseMenu_(new PauseMenuModel(bridge.core(), this)),
-      addDevice_(new AddDeviceModel(bridge.core(), this)) {
+      addDevice_(new AddDeviceModel(bridge.core(), this)),
+      shown_(
+          bridge, false, [this] { refresh(); }, [this] { addDevice_->setOnScreen(false); }) {
     connect(addDevice_, &AddDeviceModel::openChanged, this, &PanelModel::addingChanged);
-    connect(&bridge_, &EngineBridge::changed, this, [this] {
-        if (active_) refresh();
-    });
     // Colours follow the appearance.
-    connect(&Theme::shared(), &Theme::changed, this, [this] {
-        if (active_) refresh();
-    });
-}
-
-void PanelModel::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    // What changed while the panel was hidden, all at once.
-    if (active_)
-        refresh();
-    else
-        addDevice_->setOnScreen(false);
-    emit activeChanged();
+    shown_.follow(&Theme::shared(), &Theme::changed);
 }
 
 void PanelModel::openLearnWindow() {

@@ -15,6 +15,7 @@
 #include "ui/models/SignalCardListModel.h"
 #include "ui/models/StepperModel.h"
 #include "ui/models/UpdateBannerModel.h"
+#include "ui/models/WhileShown.h"
 
 namespace varnel::ui {
 
@@ -46,8 +47,10 @@ class PanelModel : public QObject {
   public:
     PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent = nullptr);
 
-    bool active() const { return active_; }
-    void setActive(bool active);
+    bool active() const { return shown_.shown(); }
+    void setActive(bool active) {
+        if (shown_.setShown(active)) emit activeChanged();
+    }
 
     HeaderModel* header() const { return header_; }
     PowerButtonModel* powerButton() const { return powerButton_; }
@@ -82,7 +85,6 @@ class PanelModel : public QObject {
 
     EngineBridge& bridge_;
     PanelHooks hooks_;
-    bool active_ = false;
     HeaderModel* header_;
     PowerButtonModel* powerButton_;
     LowPowerButtonModel* lowPowerButton_;
@@ -93,6 +95,7 @@ class PanelModel : public QObject {
     DelayStepperModel* delayStepper_;
     PauseMenuModel* pauseMenu_;
     AddDeviceModel* addDevice_;
+    WhileShown shown_;
 };
 
 } // namespace varnel::ui

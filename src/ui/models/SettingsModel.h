@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "ui/EngineBridge.h"
+#include "ui/models/WhileShown.h"
 
 namespace varnel::ui {
 
@@ -50,8 +51,10 @@ class SettingsModel : public QObject {
     // `version`: the text of the "Version" row.
     SettingsModel(EngineBridge& bridge, QString version, QObject* parent = nullptr);
 
-    bool active() const { return active_; }
-    void setActive(bool active);
+    bool active() const { return shown_.shown(); }
+    void setActive(bool active) {
+        if (shown_.setShown(active)) emit activeChanged();
+    }
 
     QString openAtLoginLabel() const { return QStringLiteral("Start at login"); }
     bool openAtLogin() const { return core().openAtLogin(); }
@@ -99,7 +102,7 @@ class SettingsModel : public QObject {
 
     EngineBridge& bridge_;
     QString version_;
-    bool active_ = true;
+    WhileShown shown_;
 };
 
 } // namespace varnel::ui
