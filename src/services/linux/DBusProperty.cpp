@@ -1,7 +1,6 @@
 #include "services/linux/DBusProperty.h"
 
 #include <QDBusArgument>
-#include <QDBusVariant>
 
 #include "services/linux/DBusCall.h"
 
@@ -37,10 +36,8 @@ std::optional<PropertiesChange> readPropertiesChange(const QDBusMessage& signal)
     if (!changed) return std::nullopt;
     QStringList invalidated;
     const QVariant& third = args.at(2);
-    if (third.metaType() == QMetaType::fromType<QStringList>())
-        invalidated = third.toStringList();
-    else if (third.metaType() == QMetaType::fromType<QDBusArgument>())
-        third.value<QDBusArgument>() >> invalidated;
+    if (third.metaType() == QMetaType::fromType<QStringList>()) invalidated = third.toStringList();
+    else if (third.metaType() == QMetaType::fromType<QDBusArgument>()) third.value<QDBusArgument>() >> invalidated;
     return PropertiesChange{args.at(0).toString(), *changed, invalidated};
 }
 
@@ -52,10 +49,7 @@ DBusProperty::DBusProperty(QDBusConnection bus, QString service, QString path, Q
                 {.answered =
                      [this](const QDBusMessage& reply) {
                          settled_ = true;
-                         if (isError(reply) || reply.signature() != QLatin1String("v"))
-                             set(std::nullopt);
-                         else
-                             set(reply.arguments().at(0).value<QDBusVariant>().variant());
+                         set(variantReply(reply));
                      },
                  .signalled = [this](const QDBusMessage& m) { onSignal(m); },
                  // A new owner is read again; with none, nothing is known.

@@ -46,10 +46,8 @@ PortalAppearance::PortalAppearance(QDBusConnection bus, std::function<void()> ch
                 {.answered =
                      [this](const QDBusMessage& reply) {
                          settled_ = true;
-                         if (isError(reply) || reply.signature() != QLatin1String("v"))
-                             set(std::nullopt);
-                         else
-                             set(colourSchemeDark(reply.arguments().at(0)));
+                         const auto value = variantReply(reply);
+                         set(value ? colourSchemeDark(*value) : std::nullopt);
                      },
                  .signalled =
                      [this](const QDBusMessage& m) {
