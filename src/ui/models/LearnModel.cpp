@@ -37,12 +37,10 @@ QString countdownText(double remaining) {
 }
 
 LearnModel::LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, QObject* parent)
-    : QObject(parent), bridge_(bridge), closeWindow_(std::move(closeWindow)),
+    : ShownModel(bridge, true, parent), bridge_(bridge), closeWindow_(std::move(closeWindow)),
       rows_(new LearnRowsModel([this] { return rowsNow(); }, this)),
       estimate_(new WalkEstimate(bridge, this)),
-      pick_(new PickedRangeModel([this] { return suggestion(); }, this)),
-      shown_(
-          bridge, true, [this] { refresh(); }, [this] { estimate_->follow(std::nullopt, std::nullopt); }) {
+      pick_(new PickedRangeModel([this] { return suggestion(); }, this)) {
     connect(pick_, &PickedRangeModel::picked, this, &LearnModel::refresh);
 }
 

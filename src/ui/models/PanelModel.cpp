@@ -5,7 +5,7 @@
 namespace varnel::ui {
 
 PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
-    : QObject(parent), bridge_(bridge), hooks_(std::move(hooks)),
+    : ShownModel(bridge, false, parent), bridge_(bridge), hooks_(std::move(hooks)),
       header_(new HeaderModel(bridge.core(), this)), powerButton_(new PowerButtonModel(bridge.core(), this)),
       lowPowerButton_(new LowPowerButtonModel(bridge.core(), this)),
       updateBanner_(new UpdateBannerModel(bridge.core(), hooks_.checkForUpdates, this)),
@@ -14,12 +14,10 @@ PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
       rangeStepper_(new RangeStepperModel(bridge.core(), this)),
       delayStepper_(new DelayStepperModel(bridge.core(), this)),
       pauseMenu_(new PauseMenuModel(bridge.core(), this)),
-      addDevice_(new AddDeviceModel(bridge.core(), this)),
-      shown_(
-          bridge, false, [this] { refresh(); }, [this] { addDevice_->setOnScreen(false); }) {
+      addDevice_(new AddDeviceModel(bridge.core(), this)) {
     connect(addDevice_, &AddDeviceModel::openChanged, this, &PanelModel::addingChanged);
     // Colours follow the appearance.
-    shown_.follow(&Theme::shared(), &Theme::changed);
+    follow(&Theme::shared(), &Theme::changed);
 }
 
 void PanelModel::openLearnWindow() {

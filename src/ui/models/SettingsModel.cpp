@@ -9,8 +9,7 @@ QString versionText(const QString& version, const QString& build) {
 }
 
 SettingsModel::SettingsModel(EngineBridge& bridge, QString version, QObject* parent)
-    : QObject(parent), bridge_(bridge), version_(std::move(version)),
-      shown_(bridge, true, [this] { emit changed(); }) {}
+    : ShownModel(bridge, true, parent), bridge_(bridge), version_(std::move(version)) {}
 
 QStringList SettingsModel::lowPowerModes() const {
     QStringList titles;
