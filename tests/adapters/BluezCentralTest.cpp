@@ -187,7 +187,7 @@ TEST_F(BluezCentralTest, StateFollowsBluezItsAdapterAndPowerReportingEachChangeO
     ASSERT_TRUE(startBluez());
     addAdapter();
     ASSERT_TRUE(waitFor([&] { return central->state() == 5; }));
-    settle();
+    holdFor(300);
 
     // Each state once per change; the returning BlueZ may be seen with or without its adapter first.
     std::vector<int> expected = {0, 2, 5, 4, 5, 2, 0};
@@ -236,7 +236,7 @@ TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisem
     EXPECT_FALSE(central->isScanning());
     ASSERT_TRUE(waitFor([&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StopDiscovery")) == 1; }));
     advertise(phone, -60);
-    settle();
+    holdFor(300);
     EXPECT_EQ(recorder.reports.size(), 3u) << "no reports while not scanning";
 
     // Powering the adapter off ends the scan.
@@ -256,7 +256,7 @@ TEST_F(BluezCentralTest, MalformedSignalsChangeNothingAndBreakNothing) {
     bluez(QStringLiteral("SendMalformed"), {phonePath});
     advertise(phonePath, -57);
     ASSERT_TRUE(waitFor([&] { return recorder.reports.size() >= 2; }));
-    settle();
+    holdFor(300);
     ASSERT_EQ(recorder.reports.size(), 2u) << "a property of the wrong type is no advertisement";
     EXPECT_EQ(recorder.reports.back().rssi, -57);
     EXPECT_EQ(phone->state(), PeripheralState::disconnected);
@@ -284,7 +284,7 @@ TEST_F(BluezCentralTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
         ASSERT_TRUE(bus.control().send(rssi));
         ASSERT_TRUE(bus.control().send(gone));
     }
-    settle(500);
+    holdFor(500);
     EXPECT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(central->state(), centralPoweredOn);
 
@@ -347,7 +347,7 @@ TEST_F(BluezCentralTest, OnlyAChangeThatBringsAnRssiIsAReading) {
     bus.setProperty(bluezService, phonePath, QStringLiteral("org.bluez.Device1"), QStringLiteral("Name"), longName);
     advertise(phonePath, -52, 0x004C, QByteArray("\x10\x06", 2));
     ASSERT_TRUE(waitFor([&] { return recorder.reports.back().rssi == -52; }));
-    settle();
+    holdFor(300);
     EXPECT_EQ(recorder.reports.size(), 2u) << "changes without an RSSI are no advertisements heard";
     const std::string name = recorder.reports.back().name.value_or("");
     EXPECT_EQ(name.size(), 248u);
@@ -371,7 +371,7 @@ TEST_F(BluezCentralTest, ConnectAndCancelFollowTheLink) {
     EXPECT_EQ(phone->state(), PeripheralState::disconnecting);
     ASSERT_TRUE(waitFor([&] { return recorder.has("disconnected"); }));
     EXPECT_EQ(phone->state(), PeripheralState::disconnected);
-    settle();
+    holdFor(300);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"connected", "disconnected"}));
     EXPECT_EQ(bus.callCount(bluezService, phonePath, QStringLiteral("Disconnect")), 1);
 }
@@ -425,7 +425,7 @@ TEST_F(BluezCentralTest, ADeviceBlueZForgotIsConnectedWhenItReturns) {
     ASSERT_TRUE(phone);
     bus.call(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"), QStringLiteral("RemoveDevice"),
              {QVariant::fromValue(QDBusObjectPath(phonePath))});
-    settle();
+    holdFor(300);
     ASSERT_EQ(central->retrievePeripherals({phoneId}).size(), 1u) << "still known to the central";
 
     central->connect(phone);

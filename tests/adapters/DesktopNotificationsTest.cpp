@@ -9,12 +9,14 @@
 #include <QDBusMetaType>
 #include <gtest/gtest.h>
 
+#include "services/linux/DBusCall.h"
 #include "services/linux/DesktopNotifications.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {
 namespace {
 
+using linux_platform::callAsync;
 using linux_platform::DesktopNotifications;
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -39,6 +41,17 @@ class DesktopNotificationsTest : public ::testing::Test {
     }
     bool askedFor(std::size_t count) {
         return waitFor([&] { return asked().size() >= count; });
+    }
+    // Calls the server on the adapter's own connection and waits for the answer: the server answers in
+    // turn, so every call the adapter made before has had its answer too.
+    bool answeredInTurn() {
+        QObject context; // an answer after the wait goes with it
+        bool answered = false;
+        callAsync(
+            bus.bus(),
+            QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetServerInformation")),
+            &context, [&](const QDBusMessage&) { answered = true; });
+        return waitFor([&] { return answered; });
     }
     // A server that answers Notify only when told to, by answer().
     bool startHolding() { return bus.start(service, QStringLiteral("notifications.py")); }
@@ -73,7 +86,7 @@ TEST_F(DesktopNotificationsTest, TheStandingNotificationIsReplacedInPlaceAndWith
     notifications.withdraw(); // nothing left to take back
     notifications.replace("Locking in 5 s", "Work iPhone is away", Urgency::normal);
     ASSERT_TRUE(askedFor(4));
-    settle();
+    holdFor(300);
     EXPECT_EQ(asked(), (std::vector<std::string>{"notify Locking in 5 s replacing 0",
                                                  "notify Locking in 4 s replacing 1",
                                                  "notify Locking in 5 s replacing 0", "close 1"}));
@@ -95,7 +108,7 @@ TEST_F(DesktopNotificationsTest, WishesMadeBeforeTheServerAnswersAreCarriedOutIn
     EXPECT_EQ(asked().size(), 2u);
     answer();
     ASSERT_TRUE(askedFor(3));
-    settle();
+    holdFor(300);
     EXPECT_EQ(asked(), (std::vector<std::string>{"notify Locking in 5 s replacing 0",
                                                  "notify Locking in 4 s replacing 1", "close 1"}));
 }
@@ -137,13 +150,14 @@ TEST_F(DesktopNotificationsTest, WithoutAServiceNothingIsShownAndNothingWaits) {
     ASSERT_TRUE(bus.start(service, QStringLiteral("notification_daemon")));
     notifications.replace("Locking in 4 s", "Desk iPad is away", Urgency::normal);
     ASSERT_TRUE(askedFor(1));
-    settle();
+    holdFor(300);
     EXPECT_EQ(asked(), (std::vector<std::string>{"notify Locking in 4 s replacing 0"}));
 }
 
 std::string repeated(const std::string& text, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += text;
+    for (int i = 0; i < times; ++i)
+        out += text;
     return out;
 }
 
@@ -177,8 +191,7 @@ TEST_F(DesktopNotificationsTest, ANotificationNotShownSaysWhy) {
             ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
             EXPECT_EQ(told, c.told);
         } else {
-            ASSERT_TRUE(askedFor(1));
-            settle();
+            ASSERT_TRUE(answeredInTurn());
             EXPECT_EQ(told, std::nullopt);
         }
         if (c.server) {

@@ -128,7 +128,7 @@ TEST_F(LogindScreenLockTest, LockStateStartsFromTheSessionAndFollowsItsLockedHin
     setLockedHint(QStringLiteral("c1"), false);
     setLockedHint(QStringLiteral("c1"), true);
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
-    settle();
+    holdFor(300);
     EXPECT_EQ(events, (std::vector<std::string>{"unlocked", "locked"}));
     EXPECT_TRUE(lock->isScreenLocked());
 }
@@ -253,7 +253,7 @@ TEST_F(LogindScreenLockTest, ARefusedSessionLockLooksTheSessionUpAgain) {
 
     EXPECT_TRUE(askBy("logind").starts_with("refused: "));
     addSession(QStringLiteral("c1"));
-    settle(1000);
+    ASSERT_TRUE(waitFor([&] { return lock->sessionPath() == sessionPath(QStringLiteral("c1")); }));
     EXPECT_EQ(askBy("logind"), "asked");
     EXPECT_EQ(bus.callCount(login1, sessionPath(QStringLiteral("c1")), QStringLiteral("Lock")), 1);
 
@@ -281,7 +281,7 @@ TEST_F(LogindScreenLockTest, ALockerWithoutLockedHintIsFollowedThroughTheScreenS
         setScreenSaver(name, false);
         setScreenSaver(name, true);
         ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
-        settle();
+        holdFor(300);
         EXPECT_EQ(events, (std::vector<std::string>{"unlocked", "locked"}));
         EXPECT_TRUE(lock->isScreenLocked());
         lock.reset();
@@ -308,7 +308,7 @@ TEST_F(LogindScreenLockTest, OnceLockedHintIsKeptTheScreenSaverNoLongerCounts) {
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
 
     setScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), true); // blanked, not locked
-    settle(500);
+    holdFor(500);
     EXPECT_EQ(events, (std::vector<std::string>{"locked", "unlocked"}));
     EXPECT_FALSE(lock->isScreenLocked());
 }
@@ -323,7 +323,7 @@ TEST_F(LogindScreenLockTest, SleepAndWakeComeFromPrepareForSleepOncePerChange) {
     prepareForSleep(true);
     prepareForSleep(false);
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
-    settle();
+    holdFor(300);
     EXPECT_EQ(events, (std::vector<std::string>{"sleep", "wake"}));
 }
 
@@ -342,7 +342,7 @@ TEST_F(LogindScreenLockTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
                                                    QStringLiteral("PropertiesChanged"));
     hint << sessionInterface << QVariantMap{{QStringLiteral("LockedHint"), true}} << QStringList{};
     ASSERT_TRUE(bus.control().send(hint));
-    settle(500);
+    holdFor(500);
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(lock->isScreenLocked());
 
@@ -392,7 +392,7 @@ TEST_F(LogindScreenLockTest, ALockerThatLeavesAloneWithTheLockLosesIt) {
 
     ASSERT_TRUE(bus.stop(QStringLiteral("org.mate.ScreenSaver")));
     ASSERT_TRUE(bus.stop(QStringLiteral("org.gnome.ScreenSaver")));
-    settle();
+    holdFor(300);
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(bus.stop(QStringLiteral("org.freedesktop.ScreenSaver")));
     ASSERT_TRUE(waitFor([&] { return !events.empty(); }));

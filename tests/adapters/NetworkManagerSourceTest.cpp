@@ -60,7 +60,7 @@ class NetworkManagerSourceTest : public ::testing::Test {
 
 TEST_F(NetworkManagerSourceTest, WithoutNetworkManagerThereIsNoNetworkToFollow) {
     make();
-    settle();
+    holdFor(300);
     EXPECT_FALSE(source->available());
     EXPECT_EQ(source->primary(), std::nullopt);
 }

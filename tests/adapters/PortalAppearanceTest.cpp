@@ -89,7 +89,7 @@ TEST_F(PortalAppearanceTest, FollowsTheSettingAndForgetsItWhenThePortalLeaves) {
     EXPECT_EQ(changes, 1);
 
     setScheme(QStringLiteral("dbus.UInt32(1)"), true, QStringLiteral("org.gnome.desktop.interface"));
-    settle();
+    holdFor(300);
     EXPECT_EQ(appearance->prefersDark(), false) << "another setting of the same name";
     setScheme(QStringLiteral("dbus.UInt32(1)"), true);
     ASSERT_TRUE(waitFor([&] { return appearance->prefersDark() == true; }));

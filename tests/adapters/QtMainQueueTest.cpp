@@ -23,7 +23,7 @@ TEST(QtMainQueueTest, DelayedWorkRunsOnceUnlessCancelledAndTheTimerRepeats) {
     queue.after(0, [&] { queue.after(0, [&] { ran.push_back("nested"); }); });
 
     ASSERT_TRUE(waitFor([&] { return ticks >= 3 && ran.size() >= 2; }));
-    settle(100);
+    holdFor(100);
     std::sort(ran.begin(), ran.end());
     EXPECT_EQ(ran, (std::vector<std::string>{"later", "nested"}));
 }

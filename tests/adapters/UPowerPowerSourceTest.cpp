@@ -62,7 +62,7 @@ TEST_F(UPowerPowerSourceTest, FollowsTheBatteryAndThePowerSaverProfile) {
     setProfile(QStringLiteral("performance"));
     ASSERT_TRUE(waitFor([&] { return !power->systemPowerSaving(); }));
     setProfile(QStringLiteral("balanced"));
-    settle();
+    holdFor(300);
     EXPECT_EQ(changes, 2) << "one notice per change of power saving, none for other profile changes";
 }
 

@@ -164,21 +164,22 @@ TEST(TrayTest, ClicksOnTheIconOpenThePanelAndSwitchProtection) {
     ASSERT_TRUE(waitFor([&] { return !shown(desktop, QStringLiteral("Varnel")); }, limitMs))
         << "the panel stays";
     // A second click on the icon closes the panel again. (The program takes a click on the icon that comes
-    // right after the panel lost the focus for the click that took it, so the user pauses first.)
-    settle(500);
+    // right after the panel lost the focus for the click that took it, so the user pauses first: time
+    // passing is the point here, not a wait for anything.)
+    QTest::qWait(500);
     desktop.click(centre);
     ASSERT_TRUE(waitFor([&] { return shown(desktop, QStringLiteral("Varnel")).has_value(); }, limitMs));
     desktop.click(centre);
     ASSERT_TRUE(waitFor([&] { return !shown(desktop, QStringLiteral("Varnel")); }, limitMs))
         << "a click on the icon left the panel open";
-    settle(1000);
+    holdFor(1000);
     EXPECT_FALSE(shown(desktop, QStringLiteral("Varnel")))
         << "the click that closed the panel opened it again";
 
     // Control+click switches protection and leaves the panel closed.
     desktop.click(centre, 1, true);
     ASSERT_TRUE(waitFor([&] { return varnel.count("Protection off") == 1; }, limitMs)) << varnel.log();
-    settle(1000);
+    holdFor(1000);
     EXPECT_FALSE(shown(desktop, QStringLiteral("Varnel"))) << "a Control+click opened the panel";
     desktop.click(centre, 1, true);
     ASSERT_TRUE(waitFor([&] { return varnel.count("Protection on") == 1; }, limitMs)) << varnel.log();

@@ -21,7 +21,7 @@ void nearby(PanelRig& p, int n, const std::string& name, double dbm) {
 // Lets the virtual world run, then the panel follow it.
 void run(PanelRig& p, double seconds) {
     p.rig.run(seconds);
-    settle();
+    runQueued();
 }
 
 std::vector<std::string> rows(const CandidateListModel& list) {
@@ -62,7 +62,7 @@ TEST(AddDeviceTest, LeavingTheScreenStopsTheSearchAndClosesTheSection) {
          [](PanelRig& p) {
              p.core().add(
                  Discovered{test::deviceId(9), "Anna's iPad", -60, p.rig.now(), DeviceKind::ipad, true});
-             settle();
+             runQueued();
          }},
     };
     for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST(AddDeviceTest, OpenSectionSearchesThenOffersWhatItFinds) {
     PanelRig p(test::Config{.enabled = false});
     PanelView v(p);
     v.click("addDeviceOpen");
-    ASSERT_TRUE(waitUntil([&] { return p.core().wantsDiscovery(); }));
+    ASSERT_TRUE(waitFor([&] { return p.core().wantsDiscovery(); }));
     v.shown("addDeviceSearching");
     v.shown("addDeviceNote");
 
@@ -170,11 +170,11 @@ TEST(AddDeviceTest, OpenSectionSearchesThenOffersWhatItFinds) {
     EXPECT_EQ(name->property("text").toString().toStdString(), longName);
     EXPECT_EQ(name->property("elide").toInt(), int(Qt::ElideMiddle));
     // (once the row has its final width)
-    EXPECT_TRUE(waitUntil([&] { return name->property("truncated").toBool(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return name->property("truncated").toBool(); }, 3000));
     EXPECT_FALSE(v.find("candidateName_1")->property("truncated").toBool());
 
     v.click("addDeviceClose");
-    EXPECT_TRUE(waitUntil([&] { return !p.core().wantsDiscovery(); }));
+    EXPECT_TRUE(waitFor([&] { return !p.core().wantsDiscovery(); }));
     EXPECT_FALSE(p.panel->adding());
     v.shown("addDeviceOpen");
 }
@@ -188,7 +188,7 @@ TEST(AddDeviceTest, AddWatchesTheDeviceClosesTheSectionAndStopsTheSearch) {
     p.rig.run(1);
 
     v.click("candidateAdd_1");
-    ASSERT_TRUE(waitUntil([&] { return p.core().settings().devices.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return p.core().settings().devices.size() == 2; }));
     EXPECT_EQ(p.core().settings().devices[1].name, "Anna's Watch");
     EXPECT_EQ(p.core().settings().devices[1].kind, DeviceKind::watch);
     EXPECT_FALSE(p.core().wantsDiscovery());
@@ -227,7 +227,7 @@ TEST(AddDeviceTest, RowsHoldStillUnderThePointer) {
     // Away from the list, strongest first again.
     v.hover(v.shown("statusTitle"));
     EXPECT_FALSE(p.panel->addDevice()->held());
-    settle();
+    runQueued();
     EXPECT_EQ(v.shown("candidateName_0")->property("text").toString(), QStringLiteral("Carl's iPhone"));
 
     // "Add" on the row under the pointer adds what it shows.
@@ -237,7 +237,7 @@ TEST(AddDeviceTest, RowsHoldStillUnderThePointer) {
     p.rig.sim.radio.setSignal(test::deviceId(21), -30);
     run(p, 3);
     v.click("candidateAdd_1");
-    ASSERT_TRUE(waitUntil([&] { return p.core().settings().devices.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return p.core().settings().devices.size() == 2; }));
     EXPECT_EQ(QString::fromStdString(p.core().settings().devices[1].name), shown);
 }
 
@@ -266,7 +266,7 @@ TEST(AddDeviceTest, DrawsEveryStateInBothAppearances) {
             p.panel->setAdding(scene.open);
             p.panel->setActive(true);
             PanelView v(p);
-            settle();
+            runQueued();
             const QImage image = v.view().grabWindow();
             ASSERT_FALSE(image.isNull());
             if (!folder.isEmpty())

@@ -31,7 +31,7 @@ void key(QWindow& window, int code, Qt::KeyboardModifiers modifiers = Qt::NoModi
     QCoreApplication::sendEvent(&window, &press);
     QKeyEvent release(QEvent::KeyRelease, code, modifiers);
     QCoreApplication::sendEvent(&window, &release);
-    settle();
+    runQueued();
 }
 
 // Whether `after` differs from `before` somewhere in the ring's colour (give or take antialiasing).
@@ -127,8 +127,8 @@ TEST_P(KeyboardTest, TabReachesEveryControlAndShowsTheRing) {
         PanelRig p(test::Config{.devices = {{"Work iPhone"}}});
         PanelWindow window(p.panel.get());
         window.openAsWindow();
-        ASSERT_TRUE(waitUntil([&] { return window.view()->isExposed(); }));
-        settle();
+        ASSERT_TRUE(waitFor([&] { return window.view()->isExposed(); }));
+        runQueued();
         tabRound(*window.view(), name("panel"));
     }
     {
@@ -136,16 +136,16 @@ TEST_P(KeyboardTest, TabReachesEveryControlAndShowsTheRing) {
         SettingsModel model(*p.bridge, QStringLiteral("2.4.0"));
         SettingsWindow window(model);
         window.show();
-        ASSERT_TRUE(waitUntil([&] { return window.view()->isExposed(); }));
-        settle();
+        ASSERT_TRUE(waitFor([&] { return window.view()->isExposed(); }));
+        runQueued();
         tabRound(*window.view(), name("settings"));
     }
     {
         learntest::LearnRig r(test::Config{.devices = learntest::twoPhones});
         LearnWindow window(*r.bridge);
         window.show();
-        ASSERT_TRUE(waitUntil([&] { return window.view()->isExposed(); }));
-        settle();
+        ASSERT_TRUE(waitFor([&] { return window.view()->isExposed(); }));
+        runQueued();
         tabRound(*window.view(), name("learn"));
     }
 }
@@ -167,8 +167,8 @@ TEST(KeyboardMenuTest, EscapeGivesTheFocusBackToTheMenusButton) {
     PanelWindow window(p.panel.get());
     window.open(QRectF(600, 0, 22, 22));
     QQuickView& view = *window.view();
-    ASSERT_TRUE(waitUntil([&] { return view.isExposed(); }));
-    settle();
+    ASSERT_TRUE(waitFor([&] { return view.isExposed(); }));
+    runQueued();
     EXPECT_EQ(view.activeFocusItem(), quicktest::find(view, "lowPowerButton"))
         << "starts at the first control";
     EXPECT_TRUE(view.activeFocusItem() && view.activeFocusItem()->property("visualFocus").toBool());
@@ -178,10 +178,10 @@ TEST(KeyboardMenuTest, EscapeGivesTheFocusBackToTheMenusButton) {
         ASSERT_TRUE(opener);
         opener->forceActiveFocus(Qt::TabFocusReason);
         key(view, Qt::Key_Space);
-        ASSERT_TRUE(waitUntil([&] { return view.activeFocusItem() != opener; })) << "no menu";
+        ASSERT_TRUE(waitFor([&] { return view.activeFocusItem() != opener; })) << "no menu";
         key(view, Qt::Key_Down);
         key(view, Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return view.activeFocusItem() == opener; }));
+        ASSERT_TRUE(waitFor([&] { return view.activeFocusItem() == opener; }));
         EXPECT_TRUE(opener->property("visualFocus").toBool());
         EXPECT_TRUE(window.isOpen()) << "Escape closed the menu only";
         key(view, Qt::Key_Tab);

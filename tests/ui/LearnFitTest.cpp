@@ -135,7 +135,7 @@ TEST_P(LearnFitTest, TheResultFitsAndKeepsItsSize) {
                 l.rig.record(3, -66 - s % 3);
                 l.rig.run(1);
             }
-            settle();
+            runQueued();
             ASSERT_EQ(l.model->screen(), LearnModel::Result);
             // The warned range is one the user stepped to, captioned beside the suggestion.
             if (std::string(scene.name) == "warning") l.model->pick()->plus();
@@ -148,8 +148,8 @@ TEST_P(LearnFitTest, TheResultFitsAndKeepsItsSize) {
                 {{QStringLiteral("model"), QVariant::fromValue<QObject*>(l.model.get())}});
             view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
             view.show();
-            ASSERT_TRUE(waitUntil([&] { return view.isExposed() && quicktest::find(view, "learnResult"); }));
-            settle();
+            ASSERT_TRUE(waitFor([&] { return view.isExposed() && quicktest::find(view, "learnResult"); }));
+            runQueued();
 
             expectInsideAndApart(view, [](QQuickItem*) { return true; });
             for (QQuickItem* text : shownTexts(view)) {

@@ -81,7 +81,7 @@ TEST(LearnModelTest, RecordingScreenFollowsTheClock) {
         SCOPED_TRACE(s.countdown);
         const int before = changed;
         l.rig.run(s.run);
-        settle();
+        runQueued();
         EXPECT_GT(changed, before);
         EXPECT_EQ(text(l.model->countdown()), s.countdown);
         EXPECT_NEAR(l.model->progress(), s.progress, 1e-6);
@@ -105,7 +105,7 @@ TEST(LearnModelTest, LiveTableShowsEachDeviceNowAndAtItsWeakest) {
     l.rig.hold({-60}, 5);
     l.rig.hold({-72}, 5);
     l.rig.hold({-65}, 5);
-    settle();
+    runQueued();
     rows = l.model->rows()->rows();
     EXPECT_EQ(text(rows[0].now), "-65 dBm");
     EXPECT_EQ(text(rows[0].weakest), "-72 dBm");
@@ -115,7 +115,7 @@ TEST(LearnModelTest, LiveTableShowsEachDeviceNowAndAtItsWeakest) {
 
     // A paused device leaves the table.
     l.core().togglePause(l.core().settings().devices[1]);
-    settle();
+    runQueued();
     EXPECT_EQ(l.model->rows()->rowCount(), 1);
 }
 
@@ -149,7 +149,7 @@ TEST(LearnModelTest, WalkEndsOnTheResultOrOnNotHeard) {
         SCOPED_TRACE(c.what);
         LearnRig l(test::Config{.devices = twoPhones, .threshold = -70});
         l.walk(c.heard);
-        settle();
+        runQueued();
         ASSERT_TRUE(l.rig.saw("> learn done"));
         EXPECT_EQ(l.model->screen(), c.screen);
         EXPECT_EQ(text(l.model->countdown()), "0:00");
@@ -228,7 +228,7 @@ TEST(LearnModelTest, ButtonsRunTheirCommandsAndCloseTheWindowWhereTheySay) {
 TEST(LearnModelTest, TheRangeShownLargeIsTheOneApplied) {
     LearnRig l(test::Config{.devices = twoPhones, .threshold = -70});
     l.walk({-60, -76});
-    settle();
+    runQueued();
     ASSERT_EQ(l.model->screen(), LearnModel::Result);
     struct Step {
         void (PickedRangeModel::*step)();
@@ -276,7 +276,7 @@ TEST(LearnModelTest, HiddenModelPassesNoChangesOnUntilShownAgain) {
     l.model->setActive(false);
     l.core().startLearning();
     l.rig.run(3);
-    settle();
+    runQueued();
     EXPECT_EQ(changed, 0);
     l.model->setActive(true);
     EXPECT_EQ(changed, 1);

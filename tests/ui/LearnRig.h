@@ -8,8 +8,8 @@
 
 namespace varnel::ui::learntest {
 
-using paneltest::settle;
-using paneltest::waitUntil;
+using test::runQueued;
+using test::waitFor;
 
 struct LearnRig {
     explicit LearnRig(const test::Config& config = {}, EngineBridge::Estimator estimator = nullptr) : rig(config) {

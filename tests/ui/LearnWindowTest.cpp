@@ -27,7 +27,7 @@ using quicktest::NoWarnings;
 // Clicks the button of that name once it shows and can be pressed.
 void click(QQuickWindow& view, const char* name) {
     QQuickItem* item = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         item = find(view, name);
         return item && item->isVisible() && item->isEnabled() && item->width() > 0;
     })) << name;
@@ -49,7 +49,7 @@ struct WindowRig : LearnRig {
     QQuickView& view() { return *window.view(); }
     // The screen's root item is there and the window has its size.
     bool showing(const char* screen) {
-        return waitUntil([&] {
+        return waitFor([&] {
             QQuickItem* item = window.view() ? find(view(), screen) : nullptr;
             return item && view().height() == qCeil(view().rootObject()->height());
         });
@@ -186,14 +186,14 @@ TEST(LearnWindowTest, TheRangePickedIsEstimatedAndApplied) {
     w.window.show();
     w.walk({-60, -62});
     ASSERT_TRUE(w.showing("learnResult"));
-    ASSERT_TRUE(waitUntil([&] { return find(w.view(), "learnPickValue")->property("text") == "-68 dBm"; }));
+    ASSERT_TRUE(waitFor([&] { return find(w.view(), "learnPickValue")->property("text") == "-68 dBm"; }));
     click(w.view(), "learnPickPlus");
     click(w.view(), "learnPickPlus");
-    ASSERT_TRUE(waitUntil([&] { return find(w.view(), "learnApply")->property("text") == "Use -70 dBm"; }));
+    ASSERT_TRUE(waitFor([&] { return find(w.view(), "learnApply")->property("text") == "Use -70 dBm"; }));
     EXPECT_EQ(find(w.view(), "learnSuggested")->property("text").toString().toStdString(), "-70 dBm");
     EXPECT_EQ(find(w.view(), "learnSuggestedCaption")->property("text").toString().toStdString(),
               "Your choice (suggested -68)");
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         return find(w.view(), "learnEstimate")->property("text").toString().startsWith("False locks");
     }));
     click(w.view(), "learnApply");
@@ -210,7 +210,7 @@ TEST(LearnWindowTest, ButtonsAndKeysOfTheWalk) {
     ASSERT_TRUE(w.showing("learnRecording"));
     EXPECT_FALSE(find(w.view(), "learnFinish")->isEnabled());
     w.rig.hold({-60, -61}, 46);
-    EXPECT_TRUE(waitUntil([&] { return find(w.view(), "learnFinish")->isEnabled(); }));
+    EXPECT_TRUE(waitFor([&] { return find(w.view(), "learnFinish")->isEnabled(); }));
 
     // Escape on the walk cancels it and leaves the window open.
     key(w.view(), Qt::Key_Escape);
@@ -239,7 +239,7 @@ TEST(LearnWindowTest, StartIsDisabledWithoutAnActiveDevice) {
     ASSERT_TRUE(w.showing("learnIntro"));
     EXPECT_FALSE(find(w.view(), "learnStart")->isEnabled());
     key(w.view(), Qt::Key_Return);
-    settle();
+    runQueued();
     EXPECT_FALSE(w.core().learn().has_value());
 }
 
@@ -266,11 +266,11 @@ TEST(LearnWindowTest, RingStartsWhereTheWalkStandsThenMovesOverASecond) {
     EXPECT_NEAR(shown(), 0.5, 1e-6);
 
     w.rig.run(9);
-    settle();
+    runQueued();
     const double target = w.window.model()->progress();
     EXPECT_NEAR(target, 0.55, 1e-6);
     EXPECT_LT(shown(), target - 0.01) << "still on its way";
-    EXPECT_TRUE(waitUntil([&] { return std::abs(shown() - target) < 1e-9; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return std::abs(shown() - target) < 1e-9; }, 3000));
 }
 
 // Every screen, as the screenshot mode draws the view: the view alone over a model.
@@ -336,7 +336,7 @@ TEST(LearnWindowTest, DrawsEveryScreenInEachAppearance) {
             Theme::shared().setPalette(Palette::forAppearance(dark, {}, {}));
             LearnRig l(scene.config, scene.estimator);
             scene.play(l);
-            settle();
+            runQueued();
             l.model->estimate()->waitForResult();
             NoWarnings quiet;
             QQmlEngine engine;
@@ -346,8 +346,8 @@ TEST(LearnWindowTest, DrawsEveryScreenInEachAppearance) {
                 {{QStringLiteral("model"), QVariant::fromValue<QObject*>(l.model.get())}});
             view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
             view.show();
-            ASSERT_TRUE(waitUntil([&] { return view.isExposed() && find(view, scene.screen); }));
-            settle();
+            ASSERT_TRUE(waitFor([&] { return view.isExposed() && find(view, scene.screen); }));
+            runQueued();
             EXPECT_EQ(view.width(), 380);
             const QImage image = view.grabWindow();
             ASSERT_FALSE(image.isNull());

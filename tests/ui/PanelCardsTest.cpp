@@ -185,11 +185,11 @@ TEST(PanelCardsTest, CardMenusRenameAndRemoveTheDevice) {
     SignalCardModel& first = *p.panel->cards()->card(0);
     p.rig.sim.prompt.queue("Phone");
     first.contextMenu()->trigger(0);
-    settle();
+    runQueued();
     EXPECT_EQ(first.label().toStdString(), "Phone");
 
     first.editMenu()->trigger(2);
-    settle();
+    runQueued();
     ASSERT_EQ(p.core().settings().devices.size(), 1u);
     EXPECT_EQ(p.core().settings().devices[0].name, "Desk iPad");
     EXPECT_EQ(p.panel->cards()->rowCount(), 1);
@@ -213,13 +213,13 @@ TEST(PanelCardsTest, RowsComeAndGoWithTheDevicesAndCardsStayTheirDevices) {
                             .lastSeen = p.rig.now(),
                             .kind = DeviceKind::watch,
                             .isApple = true});
-    settle();
+    runQueued();
     EXPECT_EQ(inserted, std::vector<int>{2});
     EXPECT_EQ(cards.card(2)->label().toStdString(), "Watch");
     EXPECT_FALSE(p.panel->canAddDevice());
 
     p.core().remove(p.core().settings().devices[0]);
-    settle();
+    runQueued();
     EXPECT_EQ(removed, std::vector<int>{0});
     EXPECT_EQ(cards.rowCount(), 2);
     EXPECT_EQ(cards.card(0), ipad);

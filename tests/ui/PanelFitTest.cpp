@@ -104,7 +104,7 @@ TEST_P(PanelFitTest, EverythingStaysInsideThePanel) {
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         std::unique_ptr<PanelRig> p = scene.make(std::get<1>(GetParam()));
-        settle();
+        runQueued();
         PanelView v(*p);
         if (std::string(scene.name) == "paused") {
             v.click("addDeviceOpen");
@@ -118,9 +118,9 @@ TEST_P(PanelFitTest, EverythingStaysInsideThePanel) {
             v.shown("candidateName_0");
             v.shown("candidatePairing_0");
             QQuickItem* section = v.find("addDeviceSection");
-            ASSERT_TRUE(waitUntil([&] { return section->opacity() == 1; }));
+            ASSERT_TRUE(waitFor([&] { return section->opacity() == 1; }));
         }
-        settle();
+        runQueued();
         expectFitted(v.view(), false);
         keep(v.view(), scene.name);
         EXPECT_FALSE(v.find("statusTitle")->property("truncated").toBool())
@@ -139,13 +139,13 @@ TEST_P(PanelFitTest, EverythingStaysInsideThePanel) {
         for (const char* menu : scene.menus) {
             SCOPED_TRACE(menu);
             v.click(menu);
-            ASSERT_TRUE(waitUntil([&] { return openMenu(v.view()) && openMenu(v.view())->opacity() == 1; }));
-            settle();
+            ASSERT_TRUE(waitFor([&] { return openMenu(v.view()) && openMenu(v.view())->opacity() == 1; }));
+            runQueued();
             expectFitted(v.view(), true);
             keep(v.view(), std::string(scene.name) + "-" + menu);
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(&v.view(), &escape);
-            ASSERT_TRUE(waitUntil([&] { return !openMenu(v.view()); }));
+            ASSERT_TRUE(waitFor([&] { return !openMenu(v.view()); }));
         }
     }
 }

@@ -161,7 +161,7 @@ TEST(PanelHeaderTest, AHiddenPanelPassesNothingOnAndCatchesUpWhenShown) {
                             .kind = DeviceKind::phone,
                             .isApple = true});
     p.rig.run(5);
-    settle();
+    runQueued();
     EXPECT_EQ(headerChanges, 0);
     EXPECT_EQ(p.panel->cards()->rowCount(), rowsBefore);
 
@@ -169,7 +169,7 @@ TEST(PanelHeaderTest, AHiddenPanelPassesNothingOnAndCatchesUpWhenShown) {
     EXPECT_EQ(headerChanges, 1);
     EXPECT_EQ(p.panel->cards()->rowCount(), rowsBefore + 1);
     p.rig.run(3);
-    settle();
+    runQueued();
     EXPECT_GE(headerChanges, 2); // shown, it follows the engine again
 }
 

@@ -36,7 +36,7 @@ int row(const std::vector<MenuEntry>& entries, const QString& key) {
 // Chooses the row as a click on it does, and lets the command run.
 void choose(MenuItemsModel& menu, const QString& key) {
     menu.trigger(row(menu.entries(), key));
-    settle();
+    runQueued();
 }
 
 void addLocations(PanelRig& p, int count) {
@@ -70,7 +70,7 @@ TEST(PanelMenusTest, LocationItemsFollowTheLocations) {
         SCOPED_TRACE(c.what);
         PanelRig p;
         addLocations(p, c.added);
-        settle();
+        runQueued();
         LocationMenuModel& menu = *p.panel->locationMenu();
         EXPECT_EQ(describe(menu.entries()), c.items);
         EXPECT_EQ(menu.items()->rowCount(), int(c.items.size()));
@@ -110,11 +110,11 @@ TEST(PanelMenusTest, UseHereAutomaticallyTiesTheLocationToTheNetwork) {
     const Lines noNetwork{"Office [checkmark]", "---", "New Location\u2026"};
     EXPECT_EQ(describe(menu.entries()), noNetwork) << "no network manager";
     p.rig.sim.network.set(std::nullopt);
-    settle();
+    runQueued();
     EXPECT_EQ(describe(menu.entries()), noNetwork) << "on no network";
 
     p.rig.sim.network.set("Office Wi-Fi");
-    settle();
+    runQueued();
     EXPECT_EQ(describe(menu.entries()),
               (Lines{"Office [checkmark]", "---", "Use Here Automatically (Office Wi-Fi)", "New Location\u2026"}));
     choose(menu, "useHereItem");
@@ -164,7 +164,7 @@ TEST(PanelMenusTest, PauseMenuWhileOnAndWhilePausedOrOff) {
         SCOPED_TRACE(c.what);
         PanelRig p;
         c.before(p.core());
-        settle();
+        runQueued();
         const PauseMenuModel& menu = *p.panel->pauseMenu();
         EXPECT_EQ(menu.title().toStdString(), c.title);
         EXPECT_EQ(menu.symbol().toStdString(), c.symbol);

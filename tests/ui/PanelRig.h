@@ -1,38 +1,19 @@
-// The panel's model over an engine on the simulated platform, with the hooks' calls counted; and the
-// event-loop helpers the panel's tests share.
+// The panel's model over an engine on the simulated platform, with the hooks' calls counted.
 #pragma once
 
-#include <functional>
 #include <memory>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include "support/EngineRig.h"
+#include "support/EventLoop.h"
 #include "ui/EngineBridge.h"
 #include "ui/Theme.h"
 #include "ui/models/PanelModel.h"
 
 namespace varnel::ui::paneltest {
 
-// Runs the event loop until `done` holds or the limit passes; tells whether it held.
-inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // What the event loop would delete on its way round: a closed menu, a replaced row.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-// Lets the event loop deliver what is already due: the bridge's coalesced change, a menu's chosen action.
-inline void settle() {
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::processEvents();
-}
+using test::holdFor;
+using test::runQueued;
+using test::waitFor;
 
 struct PanelRig {
     explicit PanelRig(const test::Config& config = {}) : rig(config) {

@@ -26,7 +26,7 @@ class PanelView {
             {{QStringLiteral("model"), QVariant::fromValue<QObject*>(p.panel.get())}});
         view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/Panel.qml")));
         view_->show();
-        EXPECT_TRUE(waitUntil([this] { return view_->isExposed(); }));
+        EXPECT_TRUE(waitFor([this] { return view_->isExposed(); }));
     }
     ~PanelView() { view_.reset(); }
 

@@ -32,58 +32,58 @@ TEST(PanelViewTest, EveryControlIsThereByItsName) {
 TEST(PanelViewTest, ButtonsRunTheirCommands) {
     PanelRig p(test::Config{.devices = twoPhones});
     p.core().setUpdateAvailable("2.0");
-    settle();
+    runQueued();
     PanelView v(p);
 
     v.click("powerButton");
-    EXPECT_TRUE(waitUntil([&] { return !p.core().settings().enabled; }));
+    EXPECT_TRUE(waitFor([&] { return !p.core().settings().enabled; }));
     v.click("powerButton");
-    EXPECT_TRUE(waitUntil([&] { return p.core().settings().enabled; }));
+    EXPECT_TRUE(waitFor([&] { return p.core().settings().enabled; }));
     v.click("lowPowerButton");
-    EXPECT_TRUE(waitUntil([&] { return p.core().lowPowerActive(); }));
+    EXPECT_TRUE(waitFor([&] { return p.core().lowPowerActive(); }));
 
     v.click("cardPause_1");
-    EXPECT_TRUE(waitUntil([&] { return p.core().settings().devices[1].paused; }));
+    EXPECT_TRUE(waitFor([&] { return p.core().settings().devices[1].paused; }));
 
     v.click("updateBanner");
     v.click("settingsButton");
     v.click("learnButton");
     EXPECT_TRUE(
-        waitUntil([&] { return p.updateChecks == 1 && p.settingsOpened == 1 && p.learnOpened == 1; }));
+        waitFor([&] { return p.updateChecks == 1 && p.settingsOpened == 1 && p.learnOpened == 1; }));
 
     p.core().setUpdateAvailable(std::nullopt);
-    EXPECT_TRUE(waitUntil([&] { return !v.find("updateBanner")->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return !v.find("updateBanner")->isVisible(); }));
 }
 
 TEST(PanelViewTest, MenuChoicesRunTheirCommands) {
     PanelRig p(test::Config{.devices = twoPhones});
     p.rig.sim.prompt.queue("Lab");
     p.core().addLocation();
-    settle();
+    runQueued();
     PanelView v(p);
 
     v.click("pauseMenu");
     v.click("pauseItem900");
-    ASSERT_TRUE(waitUntil([&] { return !p.core().settings().enabled; }));
+    ASSERT_TRUE(waitFor([&] { return !p.core().settings().enabled; }));
     ASSERT_TRUE(p.core().settings().pausedUntil.has_value());
     EXPECT_DOUBLE_EQ(p.core().settings().pausedUntil->unix - p.rig.sim.world.wall().unix, 900);
     v.click("pauseMenu");
     v.click("pauseItemResume");
-    EXPECT_TRUE(waitUntil([&] { return p.core().settings().enabled; }));
+    EXPECT_TRUE(waitFor([&] { return p.core().settings().enabled; }));
 
     v.click("locationMenu");
     v.click("locationItem_0");
-    EXPECT_TRUE(waitUntil([&] { return p.core().mode().name == "Office"; }));
+    EXPECT_TRUE(waitFor([&] { return p.core().mode().name == "Office"; }));
 
     v.click("card_1", Qt::RightButton);
     v.click("cardTogglePause_context_1");
-    EXPECT_TRUE(waitUntil([&] { return p.core().settings().devices[1].paused; }));
+    EXPECT_TRUE(waitFor([&] { return p.core().settings().devices[1].paused; }));
 
     v.click("cardEdit_0");
     v.click("cardRemove_0");
-    ASSERT_TRUE(waitUntil([&] { return p.core().settings().devices.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return p.core().settings().devices.size() == 1; }));
     EXPECT_EQ(p.core().settings().devices[0].name, "Home iPhone");
-    EXPECT_TRUE(waitUntil([&] { return v.find("card_1") == nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return v.find("card_1") == nullptr; }));
 }
 
 TEST(PanelViewTest, AHeldStepButtonRepeatsUntilItsLimit) {
@@ -109,10 +109,10 @@ TEST(PanelViewTest, AHeldStepButtonRepeatsUntilItsLimit) {
         QQuickItem* button = v.shown(c.button);
         ASSERT_TRUE(button);
         v.press(button);
-        EXPECT_TRUE(waitUntil([&] { return c.value(p.core()) == c.limit; }));
+        EXPECT_TRUE(waitFor([&] { return c.value(p.core()) == c.limit; }));
         // Still held, it goes on stepping, and stays at the limit.
         const int atLimit = steps;
-        EXPECT_TRUE(waitUntil([&] { return steps >= atLimit + 3; }));
+        EXPECT_TRUE(waitFor([&] { return steps >= atLimit + 3; }));
         v.release(button);
         EXPECT_EQ(c.value(p.core()), c.limit);
     }
@@ -129,7 +129,7 @@ TEST(PanelViewTest, AddDeviceSectionShowsOnlyWhileAnotherDeviceFits) {
     ASSERT_TRUE(section);
     EXPECT_GT(section->height(), 0);
     // One card fewer and the section in its place: the panel follows its content.
-    EXPECT_TRUE(waitUntil([&] { return v.view().height() < full; }));
+    EXPECT_TRUE(waitFor([&] { return v.view().height() < full; }));
 }
 
 // A watch walking away while a phone stays near and the earbuds are paused, in a location of the user's
@@ -186,9 +186,9 @@ TEST(PanelViewTest, DrawsEachAppearanceInItsOwnColours) {
             Theme::shared().setPalette(Palette::forAppearance(dark, {}, {}));
             PanelRig p(scene.config);
             scene.play(p);
-            settle();
+            runQueued();
             PanelView v(p);
-            settle();
+            runQueued();
             const QImage image = v.view().grabWindow();
             ASSERT_FALSE(image.isNull());
             const QColor corner = image.pixelColor(2, 2);
@@ -207,7 +207,7 @@ TEST(PanelViewTest, DrawsEachAppearanceInItsOwnColours) {
             ASSERT_TRUE(first);
             const QRectF drawn = first->mapRectToScene(first->boundingRect());
             EXPECT_TRUE(QRectF(0, 0, v.view().width(), v.view().height()).contains(drawn));
-            settle();
+            runQueued();
             if (!folder.isEmpty())
                 v.view().grabWindow().save(QDir(folder).filePath(
                     QStringLiteral("panel-%1-%2-menu.png").arg(QString::fromLatin1(scene.name), appearance)));

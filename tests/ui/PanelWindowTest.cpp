@@ -31,17 +31,12 @@ void escape(QWindow& window) {
     QCoreApplication::sendEvent(&window, &release);
 }
 
-void settleFor(int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    waitUntil([&] { return waited.elapsed() > ms; });
-}
 
 struct OpenPanel {
     explicit OpenPanel(const test::Config& config = {.devices = {{"Work iPhone"}}})
         : p(config), window(p.panel.get()) {
         window.open(QRectF(600, 0, 22, 22));
-        EXPECT_TRUE(waitUntil([this] { return window.view() && window.view()->isExposed(); }));
+        EXPECT_TRUE(waitFor([this] { return window.view() && window.view()->isExposed(); }));
     }
     QQuickView& view() { return *window.view(); }
 
@@ -53,10 +48,10 @@ struct OpenPanel {
 TEST(PanelWindowTest, EscapeClosesTheOpenMenuFirstThenThePanel) {
     OpenPanel o;
     quicktest::click(o.view(), "cardEdit_0");
-    ASSERT_TRUE(waitUntil([&] { return popupsShown(o.view()) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return popupsShown(o.view()) == 1; }));
 
     escape(o.view());
-    EXPECT_TRUE(waitUntil([&] { return popupsShown(o.view()) == 0; }));
+    EXPECT_TRUE(waitFor([&] { return popupsShown(o.view()) == 0; }));
     EXPECT_TRUE(o.window.isOpen());
 
     escape(o.view());
@@ -67,14 +62,14 @@ TEST(PanelWindowTest, APanelOpensWithNoMenuOrTooltipLeftFromBefore) {
     OpenPanel o;
     // A tooltip under the pointer, then a menu.
     quicktest::hover(o.view(), quicktest::shown(o.view(), "settingsButton"));
-    ASSERT_TRUE(waitUntil([&] { return popupsShown(o.view()) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return popupsShown(o.view()) == 1; }));
     quicktest::click(o.view(), "cardEdit_0");
-    ASSERT_TRUE(waitUntil([&] { return quicktest::find(o.view(), "cardRename_0"); }));
+    ASSERT_TRUE(waitFor([&] { return quicktest::find(o.view(), "cardRename_0"); }));
 
     o.window.close();
     o.window.open(QRectF(600, 0, 22, 22));
-    ASSERT_TRUE(waitUntil([&] { return o.view().isExposed(); }));
-    settleFor(900); // longer than a tooltip's delay
+    ASSERT_TRUE(waitFor([&] { return o.view().isExposed(); }));
+    holdFor(900); // longer than a tooltip's delay
     EXPECT_EQ(popupsShown(o.view()), 0);
     EXPECT_FALSE(quicktest::find(o.view(), "cardRename_0"));
 }
@@ -83,24 +78,24 @@ TEST(PanelWindowTest, APanelOpensWithNoMenuOrTooltipLeftFromBefore) {
 // panel: the answer brings the panel back.
 TEST(PanelWindowTest, APanelThatGaveWayToAQuestionComesBackAfterTheAnswer) {
     OpenPanel o;
-    ASSERT_TRUE(waitUntil([&] { return o.view().isActive(); }));
+    ASSERT_TRUE(waitFor([&] { return o.view().isActive(); }));
     QWindow question;
     question.setModality(Qt::ApplicationModal);
     question.resize(300, 120);
     question.show();
     question.requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return !o.window.isOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return !o.window.isOpen(); }));
 
     question.hide();
-    EXPECT_TRUE(waitUntil([&] { return o.window.isOpen() && o.view().isActive(); }));
+    EXPECT_TRUE(waitFor([&] { return o.window.isOpen() && o.view().isActive(); }));
 
     // Not so after a window that is no question, such as the settings.
     QWindow settings;
     settings.show();
     settings.requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return !o.window.isOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return !o.window.isOpen(); }));
     settings.hide();
-    settleFor(300);
+    holdFor(300);
     EXPECT_FALSE(o.window.isOpen());
 }
 
@@ -118,18 +113,18 @@ TEST(PanelWindowTest, MenusOpenAtTheirButtonsAndHideTheButtonsTooltip) {
     // Paused from its own menu, the footer's menu becomes "Resume Now" alone.
     quicktest::click(o.view(), "pauseMenu");
     quicktest::click(o.view(), "pauseItem900");
-    ASSERT_TRUE(waitUntil([&] { return !o.p.core().settings().enabled && popupsShown(o.view()) == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !o.p.core().settings().enabled && popupsShown(o.view()) == 0; }));
     for (const auto& [button, tooltip] : std::vector<std::pair<const char*, bool>>{
              {"pauseMenu", false}, {"cardEdit_0", true}, {"locationMenu", true}}) {
         SCOPED_TRACE(button);
         QQuickItem* item = quicktest::shown(o.view(), button);
         quicktest::hover(o.view(), item);
         if (tooltip) {
-            ASSERT_TRUE(waitUntil([&] { return popupsShown(o.view()) == 1; })) << "its tooltip";
+            ASSERT_TRUE(waitFor([&] { return popupsShown(o.view()) == 1; })) << "its tooltip";
         }
         quicktest::click(o.view(), item);
-        ASSERT_TRUE(waitUntil([&] { return !menuFrame(o.view()).isEmpty(); }));
-        settleFor(900);
+        ASSERT_TRUE(waitFor([&] { return !menuFrame(o.view()).isEmpty(); }));
+        holdFor(900);
         EXPECT_EQ(popupsShown(o.view()), 1) << "the menu alone";
         // Just above or just below the button.
         const QRectF menu = menuFrame(o.view());
@@ -137,7 +132,7 @@ TEST(PanelWindowTest, MenusOpenAtTheirButtonsAndHideTheButtonsTooltip) {
         EXPECT_LT(std::min(std::abs(menu.bottom() - at.top()), std::abs(menu.top() - at.bottom())), 8)
             << menu.top() << "-" << menu.bottom() << " for a button at " << at.top() << "-" << at.bottom();
         escape(o.view());
-        ASSERT_TRUE(waitUntil([&] { return popupsShown(o.view()) == 0; }));
+        ASSERT_TRUE(waitFor([&] { return popupsShown(o.view()) == 0; }));
     }
 }
 

@@ -55,7 +55,7 @@ inline QQuickItem* find(QQuickWindow& view, const char* name) {
 // The item of that name once it shows with a width; a failure when it does not.
 inline QQuickItem* shown(QQuickWindow& view, const char* name) {
     QQuickItem* item = nullptr;
-    paneltest::waitUntil([&] {
+    test::waitFor([&] {
         item = find(view, name);
         return item && item->isVisible() && item->width() > 0;
     });

@@ -149,7 +149,7 @@ TEST(SettingsModelTest, EveryControlWritesThroughAndShowsTheEnginesState) {
         SCOPED_TRACE(c.name);
         SettingsRig s;
         if (c.before) c.before(s);
-        settle();
+        runQueued();
         s.p.rig.fresh();
         Redraws redraws(s.model);
         c.use(s.model);
@@ -158,7 +158,7 @@ TEST(SettingsModelTest, EveryControlWritesThroughAndShowsTheEnginesState) {
         if (c.logged) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end())
                 << testing::PrintToString(lines);
-            settle();
+            runQueued();
             EXPECT_GE(redraws.count(), 1) << "the form is told to redraw";
         } else {
             EXPECT_EQ(lines, std::vector<std::string>{});
@@ -200,12 +200,12 @@ TEST(SettingsModelTest, FollowsTheEngineOnlyWhileActive) {
     Redraws redraws(s.model);
     s.core().setLockOnBluetoothOff(false);
     s.core().setLowPowerMode(LowPowerMode::on);
-    settle();
+    runQueued();
     EXPECT_EQ(redraws.count(), 0);
     s.model.setActive(true);
     EXPECT_EQ(redraws.count(), 1) << "catches up at once";
     s.core().setLockOnBluetoothOff(true);
-    settle();
+    runQueued();
     EXPECT_EQ(redraws.count(), 2);
 }
 
@@ -214,7 +214,7 @@ class ShownSettings {
   public:
     explicit ShownSettings(SettingsRig& s) : window(s.model) {
         window.show();
-        EXPECT_TRUE(waitUntil([this] { return view().isExposed(); }));
+        EXPECT_TRUE(waitFor([this] { return view().isExposed(); }));
     }
 
     QQuickView& view() { return *window.view(); }
@@ -222,7 +222,7 @@ class ShownSettings {
     QQuickItem* shown(const char* name) { return quicktest::shown(view(), name); }
     void click(const char* name) {
         quicktest::click(view(), name);
-        settle();
+        runQueued();
     }
     // Whether the item is drawn whole inside the window.
     bool inside(const char* name) { return quicktest::inside(view(), name); }
@@ -281,17 +281,17 @@ TEST(SettingsWindowTest, ControlsWorkByClickAndARefusedSwitchSnapsBack) {
     w.click("lowPowerMode_0");
     EXPECT_EQ(s.core().settings().lowPowerMode(), LowPowerMode::off);
     EXPECT_FALSE(w.find("intervalRow")->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return w.view().height() < tall; }));
+    EXPECT_TRUE(waitFor([&] { return w.view().height() < tall; }));
     EXPECT_EQ(w.view().height(), int(w.view().rootObject()->height()));
     EXPECT_EQ(w.view().minimumSize(), w.view().size());
     EXPECT_EQ(w.view().maximumSize(), w.view().size());
     w.click("lowPowerMode_2");
     EXPECT_TRUE(w.shown("intervalRow"));
-    EXPECT_TRUE(waitUntil([&] { return w.view().height() == tall; }));
+    EXPECT_TRUE(waitFor([&] { return w.view().height() == tall; }));
 
     // Closing only hides it; it stops following the engine until it shows again.
     w.view().close();
-    EXPECT_TRUE(waitUntil([&] { return !s.model.active(); }));
+    EXPECT_TRUE(waitFor([&] { return !s.model.active(); }));
     QQuickView* first = w.window.view();
     w.window.show();
     EXPECT_EQ(w.window.view(), first);
@@ -308,7 +308,7 @@ TEST(SettingsWindowTest, DrawsEachAppearanceWholeInItsOwnColours) {
         SettingsRig s(test::Config{.more = R"("lowPowerEverySetting":10)"});
         s.core().setOpenAtLogin(true);
         ShownSettings w(s);
-        settle();
+        runQueued();
         EXPECT_EQ(w.view().width(), 420);
         for (const char* name : {"openAtLoginSwitch", "lowPowerModePicker", "intervalPicker",
                                  "lockOnBluetoothOffSwitch", "versionText", "updatesText"}) {
@@ -328,7 +328,7 @@ TEST(SettingsWindowTest, DrawsEachAppearanceWholeInItsOwnColours) {
         EXPECT_TRUE(w.shown("choice_6"));
         EXPECT_TRUE(w.inside("choice_0"));
         EXPECT_TRUE(w.inside("choice_6"));
-        settle();
+        runQueued();
         if (!folder.isEmpty())
             w.view().grabWindow().save(
                 QDir(folder).filePath(QStringLiteral("settings-%1-interval.png").arg(appearance)));
@@ -339,7 +339,7 @@ TEST(SettingsWindowTest, DrawsEachAppearanceWholeInItsOwnColours) {
                             "your desktop's startup programs instead. (Process org.freedesktop.systemd1 exited "
                             "with status 1)";
         w.click("openAtLoginSwitch");
-        EXPECT_TRUE(waitUntil([&] { return w.inside("openAtLoginProblem"); })) << "the window grows to fit it";
+        EXPECT_TRUE(waitFor([&] { return w.inside("openAtLoginProblem"); })) << "the window grows to fit it";
         EXPECT_FALSE(w.find("openAtLoginProblem")->property("truncated").toBool());
         EXPECT_GE(w.find("openAtLoginProblem")->property("lineCount").toInt(), 2);
         EXPECT_TRUE(w.inside("updatesText"));

@@ -4,13 +4,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
 #include "support/EngineRig.h"
+#include "support/EventLoop.h"
 #include "ui/EngineBridge.h"
 #include "ui/PanelWindow.h"
 #include "ui/Theme.h"
@@ -22,12 +22,7 @@
 namespace varnel::ui {
 namespace {
 
-void settleEvents() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 50)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using test::runQueued;
 
 // The icon's colour where its glyph covers the pixel wholly, as drawn.
 QColor drawnColour(const QIcon& icon, const QString& name, int size) {
@@ -157,7 +152,7 @@ class TrayIconOverEngine : public ::testing::Test {
     QAction* item(int n) { return tray->menu().actions().at(n); }
     void run(double seconds) {
         rig.run(seconds);
-        settleEvents();
+        runQueued();
     }
 
     ThemeGuard theme;
@@ -182,7 +177,7 @@ TEST_F(TrayIconOverEngine, FollowsTheStateAndRedrawsOnlyWhenItsLookChanges) {
     EXPECT_EQ(tray->icon().icon().cacheKey(), drawn);
 
     rig.hold({-50}, 8);
-    settleEvents();
+    runQueued();
     ASSERT_EQ(rig.core->shield(), Shield::covered);
     EXPECT_EQ(tray->symbol(), QStringLiteral("key.radiowaves.forward.fill"));
     EXPECT_EQ(tray->icon().toolTip(), QStringLiteral("Varnel: Armed"));
@@ -204,7 +199,7 @@ TEST_F(TrayIconOverEngine, ControlClickAndTheMenusFirstItemSwitchProtectionWitho
     EXPECT_EQ(tray->menu().actions().size(), 5);
 
     tray->click(true);
-    settleEvents();
+    runQueued();
     EXPECT_FALSE(rig.core->settings().enabled);
     EXPECT_FALSE(panel->isOpen());
     EXPECT_EQ(item(0)->text(), QStringLiteral("Turn Protection On"));
@@ -212,7 +207,7 @@ TEST_F(TrayIconOverEngine, ControlClickAndTheMenusFirstItemSwitchProtectionWitho
     EXPECT_TRUE(near(drawnColour(tray->icon().icon(), tray->symbol(), 22), QColor(115, 115, 115)));
 
     item(0)->trigger();
-    settleEvents();
+    runQueued();
     EXPECT_TRUE(rig.core->settings().enabled);
     EXPECT_EQ(item(0)->text(), QStringLiteral("Turn Protection Off"));
     EXPECT_FALSE(panel->isOpen());

@@ -13,8 +13,8 @@ namespace varnel::ui {
 namespace {
 
 using learntest::LearnRig;
-using learntest::settle;
-using learntest::waitUntil;
+using test::runQueued;
+using test::waitFor;
 
 std::string text(const QString& s) {
     return s.toStdString();
@@ -192,10 +192,10 @@ TEST(WalkEstimateTest, WorkedOutInTheBackgroundForTheSuggestionOnceAWalkEnds) {
     WalkEstimate& estimate = *l.model->estimate();
     EXPECT_FALSE(estimate.shown());
     l.walk({-60, -76}, 100);
-    settle();
+    runQueued();
     EXPECT_FALSE(estimate.shown()) << "not while walking";
     l.rig.hold({-60, -76}, 81);
-    settle();
+    runQueued();
     ASSERT_EQ(l.model->screen(), LearnModel::Result);
     ASSERT_TRUE(estimate.shown());
     EXPECT_EQ(text(estimate.text()), "Estimating\u2026");
@@ -203,8 +203,8 @@ TEST(WalkEstimateTest, WorkedOutInTheBackgroundForTheSuggestionOnceAWalkEnds) {
     EXPECT_EQ(text(estimate.detail()), "");
 
     estimator.release();
-    ASSERT_TRUE(waitUntil([&] { return !estimate.pending(); }));
-    settle();
+    ASSERT_TRUE(waitFor([&] { return !estimate.pending(); }));
+    runQueued();
     // Three in 900 hours: one in 300.
     EXPECT_EQ(plain(estimate.text()),
               "False locks while you stay: about one every 2_months of working hours (it could be about "
@@ -226,12 +226,12 @@ TEST(WalkEstimateTest, WorkedOutInTheBackgroundForTheSuggestionOnceAWalkEnds) {
 
     // Discarded, the walk takes its estimate along; a new walk, finished early, gets its own.
     l.model->discard();
-    settle();
+    runQueued();
     EXPECT_FALSE(estimate.shown());
     l.walk({-62, -62}, 60);
     l.model->finishNow();
-    settle();
-    ASSERT_TRUE(waitUntil([&] { return estimator.count() == 2 && !estimate.pending(); }));
+    runQueued();
+    ASSERT_TRUE(waitFor([&] { return estimator.count() == 2 && !estimate.pending(); }));
     EXPECT_EQ(estimator.asked.back().threshold, -68);
     EXPECT_TRUE(estimate.detail().contains(QStringLiteral("during the 60\u00a0seconds of your walk")))
         << text(estimate.detail());
@@ -245,33 +245,33 @@ TEST(WalkEstimateTest, ASteppedPastEstimateIsStopped) {
     WalkEstimate& estimate = *l.model->estimate();
     PickedRangeModel& pick = *l.model->pick();
     l.walk({-60, -76});
-    settle();
+    runQueued();
     ASSERT_EQ(l.model->screen(), LearnModel::Result);
-    ASSERT_TRUE(waitUntil([&] { return estimator.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return estimator.count() == 1; }));
 
     pick.plus();
     pick.plus();
     pick.minus();
-    settle();
+    runQueued();
     EXPECT_EQ(text(pick.value()), "-83 dBm");
     EXPECT_EQ(text(estimate.text()), "Estimating\u2026");
     // Every step asked at once, without waiting for the one before; all but the last were stopped.
-    ASSERT_TRUE(waitUntil([&] { return estimator.count() == 4 && estimator.stops().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return estimator.count() == 4 && estimator.stops().size() == 3; }));
     // Sorted: the threads run in any order.
     EXPECT_EQ(sorted(estimator.thresholds()), (std::vector<int>{-84, -83, -83, -82}));
     EXPECT_EQ(sorted(estimator.stops()), (std::vector<int>{-84, -83, -82}));
     EXPECT_TRUE(estimate.pending());
 
     estimator.release();
-    ASSERT_TRUE(waitUntil([&] { return !estimate.pending(); }));
+    ASSERT_TRUE(waitFor([&] { return !estimate.pending(); }));
     EXPECT_TRUE(estimate.text().startsWith(QStringLiteral("False locks"))) << text(estimate.text());
     pick.plus();
     pick.minus();
-    settle();
+    runQueued();
     EXPECT_FALSE(estimate.pending()) << "-83's, already worked out";
 
     pick.plus();
-    settle();
+    runQueued();
     l.model->apply();
     EXPECT_EQ(l.closed, 1);
     EXPECT_EQ(l.core().mode().threshold, -84);
@@ -279,10 +279,10 @@ TEST(WalkEstimateTest, ASteppedPastEstimateIsStopped) {
 
     // The next walk starts from its own suggestion.
     l.walk({-62, -62});
-    settle();
+    runQueued();
     ASSERT_EQ(l.model->screen(), LearnModel::Result);
     EXPECT_EQ(text(pick.value()), "-68 dBm");
-    ASSERT_TRUE(waitUntil([&] { return !estimate.pending(); }));
+    ASSERT_TRUE(waitFor([&] { return !estimate.pending(); }));
     EXPECT_EQ(estimator.thresholds().back(), -68);
 }
 
@@ -291,17 +291,17 @@ TEST(WalkEstimateTest, AnEstimateOfAWalkGoneIsStopped) {
     HeldEstimator estimator;
     LearnRig l(test::Config{.devices = learntest::twoPhones, .threshold = -70}, estimator.function());
     l.walk({-60, -76});
-    settle();
-    ASSERT_TRUE(waitUntil([&] { return estimator.count() == 1; }));
+    runQueued();
+    ASSERT_TRUE(waitFor([&] { return estimator.count() == 1; }));
     l.model->setActive(false);
-    ASSERT_TRUE(waitUntil([&] { return estimator.stops().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return estimator.stops().size() == 1; }));
     l.model->setActive(true);
-    ASSERT_TRUE(waitUntil([&] { return estimator.count() == 2; })) << "asked again when shown again";
+    ASSERT_TRUE(waitFor([&] { return estimator.count() == 2; })) << "asked again when shown again";
 
     l.core().cancelLearning();
     l.walk({-62, -62});
-    settle();
-    ASSERT_TRUE(waitUntil([&] { return estimator.count() == 3 && estimator.stops().size() == 2; }));
+    runQueued();
+    ASSERT_TRUE(waitFor([&] { return estimator.count() == 3 && estimator.stops().size() == 2; }));
     EXPECT_EQ(estimator.thresholds().back(), -68);
 }
 
@@ -312,9 +312,9 @@ TEST(WalkEstimateTest, TheWarningOfARangeThatMayNotLock) {
     LearnRig l(test::Config{.devices = learntest::twoPhones, .threshold = -70}, estimator.function());
     WalkEstimate& estimate = *l.model->estimate();
     l.walk({-88, -88});
-    settle();
+    runQueued();
     ASSERT_EQ(text(l.model->suggestedText()), "-94 dBm");
-    ASSERT_TRUE(waitUntil([&] { return !estimate.pending(); }));
+    ASSERT_TRUE(waitFor([&] { return !estimate.pending(); }));
     LockEstimate warned;
     warned.threshold = -94;
     warned.missed = 7;
@@ -327,8 +327,8 @@ TEST(WalkEstimateTest, TheWarningOfARangeThatMayNotLock) {
 
     for (int step = 0; step < 5; ++step)
         l.model->pick()->minus();
-    settle();
-    ASSERT_TRUE(waitUntil([&] { return !estimate.pending(); }));
+    runQueued();
+    ASSERT_TRUE(waitFor([&] { return !estimate.pending(); }));
     EXPECT_EQ(text(estimate.warning()), "") << "-89 dBm locked every time";
     EXPECT_EQ(plain(estimate.leave()), "Locks 13_s after you leave, at most 14_s.");
 }
@@ -337,7 +337,7 @@ TEST(WalkEstimateTest, TheWarningOfARangeThatMayNotLock) {
 TEST(WalkEstimateTest, NoEstimatorNoLine) {
     LearnRig l(test::Config{.devices = learntest::twoPhones});
     l.walk({-60, -60});
-    settle();
+    runQueued();
     ASSERT_EQ(l.model->screen(), LearnModel::Result);
     EXPECT_FALSE(l.model->estimate()->shown());
     EXPECT_EQ(text(l.model->estimate()->text()), "");

@@ -1,5 +1,4 @@
 // The welcome bubble's window offscreen: where it shows, its fades, its replacement and its hiding.
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -8,6 +7,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include "support/EventLoop.h"
 #include "ui/Bubble.h"
 #include "ui/Theme.h"
 #include "ui/WelcomeBack.h"
@@ -17,23 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `done` holds or the limit passes; tells whether it held.
-template <typename Condition> bool waitUntil(Condition done, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void runFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using test::holdFor;
+using test::waitFor;
 
 qreal opacity(const WelcomeBack& bubble) {
     return bubble.view()->rootObject()->opacity();
@@ -90,13 +75,13 @@ TEST(WelcomeBackTest, ShowsAtTheIconInAWindowThatTakesNoFocusAndFadesIn) {
     EXPECT_TRUE(root->property("outline").toString().startsWith("M 11 0 "));
     EXPECT_TRUE(view->mask().isEmpty());
 
-    EXPECT_TRUE(waitUntil([&] { return opacity(bubble) == 1.0; }));
+    EXPECT_TRUE(waitFor([&] { return opacity(bubble) == 1.0; }));
 }
 
 TEST(WelcomeBackTest, ASecondShowReplacesTheFirstAtOnce) {
     WelcomeBack bubble(60s, [] { return true; });
     bubble.show(topIcon());
-    ASSERT_TRUE(waitUntil([&] { return opacity(bubble) == 1.0; }));
+    ASSERT_TRUE(waitFor([&] { return opacity(bubble) == 1.0; }));
 
     // Above an icon at the bottom of the screen: no fade-out of the first, the new one fades in there.
     bubble.show(bottomIcon());
@@ -108,8 +93,8 @@ TEST(WelcomeBackTest, ASecondShowReplacesTheFirstAtOnce) {
     EXPECT_EQ(view->position(), bubblePlacement(bottomIcon(), size, screens()).origin.toPoint());
     EXPECT_TRUE(root->property("arrowDown").toBool());
     EXPECT_EQ(root->findChild<QQuickItem*>("bubbleBody")->y(), bubbleShadowRoom);
-    ASSERT_TRUE(waitUntil([&] { return opacity(bubble) == 1.0; }));
-    runFor(400);
+    ASSERT_TRUE(waitFor([&] { return opacity(bubble) == 1.0; }));
+    holdFor(400);
     EXPECT_TRUE(bubble.isShown());
     EXPECT_TRUE(view->isVisible());
 }
@@ -117,33 +102,33 @@ TEST(WelcomeBackTest, ASecondShowReplacesTheFirstAtOnce) {
 TEST(WelcomeBackTest, HidesByItselfAndEachShowRestartsTheWait) {
     WelcomeBack bubble(1500ms, [] { return true; });
     bubble.show(topIcon());
-    runFor(1000);
+    holdFor(1000); // most of the first show's wait
     QElapsedTimer sinceSecond;
     sinceSecond.start();
     bubble.show(topIcon());
-    ASSERT_TRUE(waitUntil([&] { return !bubble.isShown(); }));
+    ASSERT_TRUE(waitFor([&] { return !bubble.isShown(); }));
     // The first show's wait would have ended by 500 ms from here; coarse timers may fire a little early.
     EXPECT_GE(sinceSecond.elapsed(), 1200);
-    EXPECT_TRUE(waitUntil([&] { return !bubble.view()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return !bubble.view()->isVisible(); }));
 }
 
 TEST(WelcomeBackTest, AClickFadesItOut) {
     WelcomeBack bubble(60s, [] { return true; });
     bubble.show(topIcon());
-    ASSERT_TRUE(waitUntil([&] { return opacity(bubble) == 1.0; }));
+    ASSERT_TRUE(waitFor([&] { return opacity(bubble) == 1.0; }));
     click(*bubble.view());
     EXPECT_FALSE(bubble.isShown());
     EXPECT_TRUE(bubble.view()->isVisible()) << "fades out rather than vanishing";
-    EXPECT_TRUE(waitUntil([&] { return opacity(bubble) < 1.0; }));
-    EXPECT_TRUE(waitUntil([&] { return !bubble.view()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return opacity(bubble) < 1.0; }));
+    EXPECT_TRUE(waitFor([&] { return !bubble.view()->isVisible(); }));
 
     // A bubble shown while the last one fades out is not taken down by the end of that fade.
     bubble.show(topIcon());
-    ASSERT_TRUE(waitUntil([&] { return opacity(bubble) == 1.0; }));
+    ASSERT_TRUE(waitFor([&] { return opacity(bubble) == 1.0; }));
     click(*bubble.view());
     ASSERT_FALSE(bubble.isShown());
     bubble.show(topIcon());
-    runFor(600);
+    holdFor(600);
     EXPECT_TRUE(bubble.isShown());
     EXPECT_TRUE(bubble.view()->isVisible());
     EXPECT_EQ(opacity(bubble), 1.0);

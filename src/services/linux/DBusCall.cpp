@@ -2,6 +2,7 @@
 
 #include <QDBusError>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QTimer>
 
 #include "model/Text.h"
@@ -29,6 +30,11 @@ void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* co
 }
 
 bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
+
+std::optional<QVariant> variantReply(const QDBusMessage& reply) {
+    if (isError(reply) || reply.signature() != QLatin1String("v")) return std::nullopt;
+    return reply.arguments().at(0).value<QDBusVariant>().variant();
+}
 
 bool serviceUnreachable(const QDBusMessage& error) {
     static const QStringList names = {

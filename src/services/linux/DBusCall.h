@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QVariant>
 
 namespace varnel::linux_platform {
 
@@ -21,6 +23,10 @@ void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* co
                std::function<void(const QDBusMessage& reply)> done, int timeout = -1);
 
 bool isError(const QDBusMessage& reply);
+
+// What a call that answers one variant (a property's Get, a setting's Read) answered, unwrapped once;
+// nothing for an error or an answer of any other form.
+std::optional<QVariant> variantReply(const QDBusMessage& reply);
 
 // The error says the service could not be reached at all (not running, gone, or not answering), as
 // opposed to a refusal by a running service.

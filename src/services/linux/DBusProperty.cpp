@@ -1,7 +1,6 @@
 #include "services/linux/DBusProperty.h"
 
 #include <QDBusArgument>
-#include <QDBusVariant>
 
 #include "services/linux/DBusCall.h"
 
@@ -9,6 +8,14 @@ namespace varnel::linux_platform {
 namespace {
 
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QDBusMessage getCall(const QString& service, const QString& path, const QString& interface,
+                     const QString& name) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
+    call << interface << name;
+    return call;
+}
 
 } // namespace
 
@@ -34,33 +41,23 @@ std::optional<PropertiesChange> readPropertiesChange(const QDBusMessage& signal)
     return PropertiesChange{args.at(0).toString(), *changed, invalidated};
 }
 
-DBusProperty::DBusProperty(QDBusConnection bus, QString service, QString path, QString interface, QString name,
-                           std::function<void()> changed)
-    : bus_(bus), service_(std::move(service)), path_(std::move(path)), interface_(std::move(interface)),
-      name_(std::move(name)), changed_(std::move(changed)),
-      watcher_(service_, bus_, QDBusServiceWatcher::WatchForOwnerChange),
-      signal_(bus_, service_, path_, propertiesInterface, QStringLiteral("PropertiesChanged"),
-              [this](const QDBusMessage& m) { onSignal(m); }) {
-    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) {
-                // A new owner starts from scratch: read again; no owner: nothing is known.
-                ++generation_;
-                if (newOwner.isEmpty()) set(std::nullopt);
-                else read();
-            });
-    read();
-}
-
-void DBusProperty::read() {
-    const std::uint64_t generation = ++generation_;
-    QDBusMessage call = QDBusMessage::createMethodCall(service_, path_, propertiesInterface, QStringLiteral("Get"));
-    call << interface_ << name_;
-    callAsync(bus_, call, this, [this, generation](const QDBusMessage& reply) {
-        if (generation != generation_) return;
-        settled_ = true;
-        if (isError(reply) || reply.signature() != QLatin1String("v")) set(std::nullopt);
-        else set(reply.arguments().at(0).value<QDBusVariant>().variant());
-    });
+DBusProperty::DBusProperty(QDBusConnection bus, QString service, QString path, QString interface,
+                           QString name, std::function<void()> changed)
+    : interface_(std::move(interface)), name_(std::move(name)), changed_(std::move(changed)),
+      follower_(bus, getCall(service, path, interface_, name_), path, propertiesInterface,
+                QStringLiteral("PropertiesChanged"),
+                {.answered =
+                     [this](const QDBusMessage& reply) {
+                         settled_ = true;
+                         set(variantReply(reply));
+                     },
+                 .signalled = [this](const QDBusMessage& m) { onSignal(m); },
+                 // A new owner is read again; with none, nothing is known.
+                 .ownerChanged =
+                     [this](bool present) {
+                         if (!present) set(std::nullopt);
+                     }}) {
+    follower_.read();
 }
 
 void DBusProperty::set(std::optional<QVariant> value) {
@@ -75,7 +72,7 @@ void DBusProperty::onSignal(const QDBusMessage& message) {
         settled_ = true;
         set(*it);
     } else if (change->invalidated.contains(name_)) {
-        read();
+        follower_.read();
     }
 }
 

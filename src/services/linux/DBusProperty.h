@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QVariant>
 
-#include "services/linux/DBusSignal.h"
+#include "services/linux/DBusFollower.h"
 
 namespace varnel::linux_platform {
 
@@ -27,7 +25,7 @@ std::optional<QVariantMap> variantMap(const QVariant& value);
 // its PropertiesChanged signals, forgotten when the service goes away. `changed` runs after every read
 // and every change, also when the value becomes unknown.
 class DBusProperty final : public QObject {
-public:
+  public:
     DBusProperty(QDBusConnection bus, QString service, QString path, QString interface, QString name,
                  std::function<void()> changed);
 
@@ -36,20 +34,15 @@ public:
     // The first read has been answered (with a value or an error).
     bool settled() const { return settled_; }
 
-private:
-    void read();
+  private:
     void set(std::optional<QVariant> value);
     void onSignal(const QDBusMessage& message);
 
-    QDBusConnection bus_;
-    QString service_, path_, interface_, name_;
+    QString interface_, name_;
     std::function<void()> changed_;
-    QDBusServiceWatcher watcher_;
-    DBusSignal signal_;
     std::optional<QVariant> value_;
     bool settled_ = false;
-    // Answers to reads made before the service last changed hands are dropped.
-    std::uint64_t generation_ = 0;
+    DBusFollower follower_;
 };
 
 } // namespace varnel::linux_platform

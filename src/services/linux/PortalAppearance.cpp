@@ -14,6 +14,13 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearance = QStringLiteral("org.freedesktop.appearance");
 const QString colourScheme = QStringLiteral("color-scheme");
 
+QDBusMessage readCall() {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portal, portalPath, settingsInterface, QStringLiteral("Read"));
+    call << appearance << colourScheme;
+    return call;
+}
+
 } // namespace
 
 std::optional<bool> colourSchemeDark(const QVariant& value) {
@@ -34,45 +41,33 @@ std::optional<bool> colourSchemeDark(const QVariant& value) {
 }
 
 PortalAppearance::PortalAppearance(QDBusConnection bus, std::function<void()> changed)
-    : bus_(bus), changed_(std::move(changed)),
-      watcher_(portal, bus_, QDBusServiceWatcher::WatchForOwnerChange),
-      signal_(bus_, portal, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-              [this](const QDBusMessage& m) {
-                  if (m.signature() != QLatin1String("ssv")) return;
-                  const QVariantList args = m.arguments();
-                  if (args.at(0).toString() != appearance || args.at(1).toString() != colourScheme) return;
-                  // A change is the newest word, also over a read still on its way.
-                  ++generation_;
-                  settled_ = true;
-                  set(colourSchemeDark(args.at(2)));
-              }) {
-    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) {
-                ++generation_;
-                if (newOwner.isEmpty())
-                    set(std::nullopt);
-                else
-                    read();
-            });
-    read();
+    : changed_(std::move(changed)),
+      follower_(bus, readCall(), portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+                {.answered =
+                     [this](const QDBusMessage& reply) {
+                         settled_ = true;
+                         const auto value = variantReply(reply);
+                         set(value ? colourSchemeDark(*value) : std::nullopt);
+                     },
+                 .signalled =
+                     [this](const QDBusMessage& m) {
+                         if (m.signature() != QLatin1String("ssv")) return;
+                         const QVariantList args = m.arguments();
+                         if (args.at(0).toString() != appearance || args.at(1).toString() != colourScheme)
+                             return;
+                         // A change is the newest word, also over a read still on its way.
+                         follower_.dropRead();
+                         settled_ = true;
+                         set(colourSchemeDark(args.at(2)));
+                     },
+                 .ownerChanged =
+                     [this](bool present) {
+                         if (!present) set(std::nullopt);
+                     }}) {
+    follower_.read();
 }
 
 PortalAppearance::~PortalAppearance() = default;
-
-void PortalAppearance::read() {
-    const std::uint64_t generation = ++generation_;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(portal, portalPath, settingsInterface, QStringLiteral("Read"));
-    call << appearance << colourScheme;
-    callAsync(bus_, call, this, [this, generation](const QDBusMessage& reply) {
-        if (generation != generation_) return;
-        settled_ = true;
-        if (isError(reply) || reply.signature() != QLatin1String("v"))
-            set(std::nullopt);
-        else
-            set(colourSchemeDark(reply.arguments().at(0)));
-    });
-}
 
 void PortalAppearance::set(std::optional<bool> dark) {
     if (dark == dark_) return;

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QVariant>
 
-#include "services/linux/DBusSignal.h"
+#include "services/linux/DBusFollower.h"
 
 namespace varnel::linux_platform {
 
@@ -32,17 +30,12 @@ class PortalAppearance final : public QObject {
     bool settled() const { return settled_; }
 
   private:
-    void read();
     void set(std::optional<bool> dark);
 
-    QDBusConnection bus_;
     std::function<void()> changed_;
-    QDBusServiceWatcher watcher_;
-    DBusSignal signal_;
     std::optional<bool> dark_;
     bool settled_ = false;
-    // Answers to reads made before the portal last changed hands are dropped.
-    std::uint64_t generation_ = 0;
+    DBusFollower follower_;
 };
 
 } // namespace varnel::linux_platform

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QObject>
 
-#include "services/linux/DBusSignal.h"
+#include "services/linux/DBusFollower.h"
 
 namespace varnel::linux_platform {
 
@@ -49,20 +48,13 @@ class ScreenSaverWatch final : public QObject {
   private:
     struct Service {
         std::string source;
-        QString name, path;
-        std::unique_ptr<QDBusServiceWatcher> watcher;
-        std::unique_ptr<DBusSignal> signal;
         std::optional<bool> active;
-        bool reading = false;
-        std::uint64_t generation = 0; // answers from before the service last changed hands are dropped
+        std::unique_ptr<DBusFollower> follower;
     };
 
-    void read(Service& service);
-    void settle(Service& service);
     void report(Service& service, std::optional<bool> active);
     void checkSettled();
 
-    QDBusConnection bus_;
     Changed changed_;
     std::vector<std::unique_ptr<Service>> services_;
     std::vector<std::function<void()>> waiting_;

@@ -37,22 +37,11 @@ QString countdownText(double remaining) {
 }
 
 LearnModel::LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, QObject* parent)
-    : QObject(parent), bridge_(bridge), closeWindow_(std::move(closeWindow)),
-      rows_(new LearnRowsModel([this] { return rowsNow(); }, this)), estimate_(new WalkEstimate(bridge, this)),
+    : ShownModel(bridge, true, parent), bridge_(bridge), closeWindow_(std::move(closeWindow)),
+      rows_(new LearnRowsModel([this] { return rowsNow(); }, this)),
+      estimate_(new WalkEstimate(bridge, this)),
       pick_(new PickedRangeModel([this] { return suggestion(); }, this)) {
-    connect(&bridge_, &EngineBridge::changed, this, [this] {
-        if (active_) refresh();
-    });
     connect(pick_, &PickedRangeModel::picked, this, &LearnModel::refresh);
-}
-
-void LearnModel::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    if (active_)
-        refresh();
-    else
-        estimate_->follow(std::nullopt, std::nullopt);
 }
 
 LearnModel::Screen LearnModel::screen() const {

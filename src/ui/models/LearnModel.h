@@ -11,6 +11,7 @@
 
 #include "ui/EngineBridge.h"
 #include "ui/models/LearnRowsModel.h"
+#include "ui/models/ShownModel.h"
 #include "ui/models/StepperModel.h"
 #include "ui/models/WalkEstimate.h"
 
@@ -24,7 +25,7 @@ QString countdownText(double remaining);
 // The range-learning window: which of its four screens shows and everything on them, all derived from the
 // engine's walk (`Core::learn`), and one engine command per button. The window is closed through
 // `closeWindow`, which cancels a walk still there.
-class LearnModel : public QObject {
+class LearnModel : public ShownModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the learn window")
@@ -79,12 +80,8 @@ class LearnModel : public QObject {
     enum Screen { Intro, Recording, Result, NotHeard };
     Q_ENUM(Screen)
 
+    // A new model is active.
     LearnModel(EngineBridge& bridge, std::function<void()> closeWindow, QObject* parent = nullptr);
-
-    // While inactive (the window hidden) engine changes are not passed on and no estimate is worked out;
-    // becoming active passes on what changed meanwhile, at once. A new model is active.
-    bool active() const { return active_; }
-    void setActive(bool active);
 
     Screen screen() const;
     QString cancelText() const { return QStringLiteral("Cancel"); }
@@ -153,12 +150,14 @@ class LearnModel : public QObject {
     void changed();
 
   private:
+    void catchUp() override { refresh(); }
+    // No estimate is worked out while the window is hidden.
+    void hidden() override { estimate_->follow(std::nullopt, std::nullopt); }
     Core& core() const { return bridge_.core(); }
     std::vector<LearnRow> rowsNow() const;
 
     EngineBridge& bridge_;
     std::function<void()> closeWindow_;
-    bool active_ = true;
     LearnRowsModel* rows_;
     WalkEstimate* estimate_;
     PickedRangeModel* pick_;

@@ -5,7 +5,7 @@
 namespace varnel::ui {
 
 PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
-    : QObject(parent), bridge_(bridge), hooks_(std::move(hooks)),
+    : ShownModel(bridge, false, parent), bridge_(bridge), hooks_(std::move(hooks)),
       header_(new HeaderModel(bridge.core(), this)), powerButton_(new PowerButtonModel(bridge.core(), this)),
       lowPowerButton_(new LowPowerButtonModel(bridge.core(), this)),
       updateBanner_(new UpdateBannerModel(bridge.core(), hooks_.checkForUpdates, this)),
@@ -16,24 +16,8 @@ PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
       pauseMenu_(new PauseMenuModel(bridge.core(), this)),
       addDevice_(new AddDeviceModel(bridge.core(), this)) {
     connect(addDevice_, &AddDeviceModel::openChanged, this, &PanelModel::addingChanged);
-    connect(&bridge_, &EngineBridge::changed, this, [this] {
-        if (active_) refresh();
-    });
     // Colours follow the appearance.
-    connect(&Theme::shared(), &Theme::changed, this, [this] {
-        if (active_) refresh();
-    });
-}
-
-void PanelModel::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    // What changed while the panel was hidden, all at once.
-    if (active_)
-        refresh();
-    else
-        addDevice_->setOnScreen(false);
-    emit activeChanged();
+    follow(&Theme::shared(), &Theme::changed);
 }
 
 void PanelModel::openLearnWindow() {

@@ -12,6 +12,7 @@
 #include "ui/models/LowPowerButtonModel.h"
 #include "ui/models/PauseMenuModel.h"
 #include "ui/models/PowerButtonModel.h"
+#include "ui/models/ShownModel.h"
 #include "ui/models/SignalCardListModel.h"
 #include "ui/models/StepperModel.h"
 #include "ui/models/UpdateBannerModel.h"
@@ -21,11 +22,10 @@ namespace varnel::ui {
 // The tray panel's model: one view model per part of the panel, all following the engine while the panel
 // is shown. A hidden panel costs nothing: engine changes are not passed on until it shows again, and then
 // once.
-class PanelModel : public QObject {
+class PanelModel : public ShownModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the program")
-    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(HeaderModel* header READ header CONSTANT)
     Q_PROPERTY(PowerButtonModel* powerButton READ powerButton CONSTANT)
     Q_PROPERTY(LowPowerButtonModel* lowPowerButton READ lowPowerButton CONSTANT)
@@ -44,10 +44,8 @@ class PanelModel : public QObject {
     Q_PROPERTY(QString settingsSymbol READ settingsSymbol CONSTANT)
     Q_PROPERTY(QString settingsHelp READ settingsHelp CONSTANT)
   public:
+    // A new model is inactive until the panel shows.
     PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent = nullptr);
-
-    bool active() const { return active_; }
-    void setActive(bool active);
 
     HeaderModel* header() const { return header_; }
     PowerButtonModel* powerButton() const { return powerButton_; }
@@ -73,16 +71,16 @@ class PanelModel : public QObject {
     Q_INVOKABLE void openSettings();
 
   signals:
-    void activeChanged();
     void changed();
     void addingChanged();
 
   private:
+    void catchUp() override { refresh(); }
+    void hidden() override { addDevice_->setOnScreen(false); }
     void refresh();
 
     EngineBridge& bridge_;
     PanelHooks hooks_;
-    bool active_ = false;
     HeaderModel* header_;
     PowerButtonModel* powerButton_;
     LowPowerButtonModel* lowPowerButton_;

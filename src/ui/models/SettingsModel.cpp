@@ -9,19 +9,7 @@ QString versionText(const QString& version, const QString& build) {
 }
 
 SettingsModel::SettingsModel(EngineBridge& bridge, QString version, QObject* parent)
-    : QObject(parent), bridge_(bridge), version_(std::move(version)) {
-    connect(&bridge_, &EngineBridge::changed, this, [this] {
-        if (active_) emit changed();
-    });
-}
-
-void SettingsModel::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    // What changed while hidden, all at once.
-    if (active_) emit changed();
-    emit activeChanged();
-}
+    : ShownModel(bridge, true, parent), bridge_(bridge), version_(std::move(version)) {}
 
 QStringList SettingsModel::lowPowerModes() const {
     QStringList titles;

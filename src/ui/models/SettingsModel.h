@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "ui/EngineBridge.h"
+#include "ui/models/ShownModel.h"
 
 namespace varnel::ui {
 
@@ -17,13 +18,10 @@ QString versionText(const QString& version, const QString& build);
 // The settings window's model: the switches that are not part of everyday use. It holds no values of its
 // own: every value is read from the engine when asked, and every control writes through at once, so a
 // change the engine refuses shows the real state again at the next redraw.
-class SettingsModel : public QObject {
+class SettingsModel : public ShownModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the program")
-    // Follows the engine only while active (the window is shown); on becoming active, catches up at once.
-    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-
     Q_PROPERTY(QString openAtLoginLabel READ openAtLoginLabel CONSTANT)
     Q_PROPERTY(bool openAtLogin READ openAtLogin NOTIFY changed)
     Q_PROPERTY(QString openAtLoginProblem READ openAtLoginProblem NOTIFY changed)
@@ -47,11 +45,8 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString updatesLabel READ updatesLabel CONSTANT)
     Q_PROPERTY(QString updatesValue READ updatesValue CONSTANT)
   public:
-    // `version`: the text of the "Version" row.
+    // `version`: the text of the "Version" row. A new model is active.
     SettingsModel(EngineBridge& bridge, QString version, QObject* parent = nullptr);
-
-    bool active() const { return active_; }
-    void setActive(bool active);
 
     QString openAtLoginLabel() const { return QStringLiteral("Start at login"); }
     bool openAtLogin() const { return core().openAtLogin(); }
@@ -89,17 +84,16 @@ class SettingsModel : public QObject {
     Q_INVOKABLE void setWarnBeforeLock(bool on);
 
   signals:
-    void activeChanged();
     void changed();
 
   private:
+    void catchUp() override { emit changed(); }
     Core& core() const { return bridge_.core(); }
     // The intervals offered, in seconds, in the order shown.
     std::vector<int> intervals() const;
 
     EngineBridge& bridge_;
     QString version_;
-    bool active_ = true;
 };
 
 } // namespace varnel::ui

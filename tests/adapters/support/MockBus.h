@@ -1,7 +1,6 @@
 // A private D-Bus daemon with python-dbusmock services on it, standing in for the system bus.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,12 +12,9 @@
 #include <QString>
 #include <QVariantList>
 
-namespace varnel::test {
+#include "support/EventLoop.h"
 
-// Runs the event loop until `condition` holds or `ms` have passed; answers whether it holds.
-bool waitFor(const std::function<bool()>& condition, int ms = 10000);
-// Runs the event loop for `ms`: used only to show that something does NOT happen.
-void settle(int ms = 300);
+namespace varnel::test {
 
 class MockBus {
 public:
