@@ -15,8 +15,8 @@
 
 #include <dbus/dbus.h>
 
-#include "bluetooth/bluez/BluezObjects.h"
-#include "bluetooth/bluez/BluezValues.h"
+#include "linux/BluezObjects.h"
+#include "linux/BluezValues.h"
 
 namespace {
 

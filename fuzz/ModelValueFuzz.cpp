@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bluetooth/ModelValue.h"
+#include "engine/ModelValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const varnel::Bytes value(data, data + size);

@@ -9,12 +9,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "bluetooth/bluez/BluezCentral.h"
-#include "bluetooth/bluez/HciRssiReader.h"
+#include "linux/BluezCentral.h"
+#include "linux/HciRssiReader.h"
 #include "model/SettingsStore.h"
-#include "services/linux/AgentUnit.h"
-#include "services/linux/ProcFacts.h"
-#include "services/linux/XdgPaths.h"
+#include "linux/AgentUnit.h"
+#include "linux/ProcFacts.h"
+#include "linux/XdgPaths.h"
 
 namespace varnel::app {
 namespace {

@@ -8,17 +8,17 @@
 #include <QDBusConnection>
 
 #include "engine/Platform.h"
-#include "services/ActivityLog.h"
-#include "services/linux/DesktopNotifications.h"
-#include "services/linux/FileLog.h"
-#include "services/linux/FilePreferences.h"
-#include "services/linux/LinuxProcesses.h"
-#include "services/linux/LogindScreenLock.h"
-#include "services/linux/NetworkManagerSource.h"
-#include "services/linux/QtLocaleFormat.h"
-#include "services/linux/QtMainQueue.h"
-#include "services/linux/SystemdLoginAgent.h"
-#include "services/linux/UPowerPowerSource.h"
+#include "engine/ActivityLog.h"
+#include "linux/DesktopNotifications.h"
+#include "linux/FileLog.h"
+#include "linux/FilePreferences.h"
+#include "linux/LinuxProcesses.h"
+#include "linux/LogindScreenLock.h"
+#include "linux/NetworkManagerSource.h"
+#include "linux/QtLocaleFormat.h"
+#include "linux/QtMainQueue.h"
+#include "linux/SystemdLoginAgent.h"
+#include "linux/UPowerPowerSource.h"
 #include "ui/TextPromptDialog.h"
 
 namespace varnel::app {

@@ -8,9 +8,9 @@
 
 #include "app/QuickViewsLoader.h"
 #include "engine/Core.h"
-#include "services/linux/AppService.h"
-#include "services/linux/DesktopNotifications.h"
-#include "services/linux/PortalAppearance.h"
+#include "linux/AppService.h"
+#include "linux/DesktopNotifications.h"
+#include "linux/PortalAppearance.h"
 #include "ui/EngineBridge.h"
 #include "ui/TrayIcon.h"
 

@@ -23,11 +23,11 @@
 #include "app/Snapshots.h"
 #include "app/Views.h"
 #include "engine/Core.h"
-#include "services/SingleInstance.h"
-#include "services/linux/AppService.h"
-#include "services/linux/DesktopNotifications.h"
-#include "services/linux/FileLog.h"
-#include "services/linux/XdgPaths.h"
+#include "engine/SingleInstance.h"
+#include "linux/AppService.h"
+#include "linux/DesktopNotifications.h"
+#include "linux/FileLog.h"
+#include "linux/XdgPaths.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/SettingsStore.h"
-#include "services/LoginItem.h"
+#include "engine/LoginItem.h"
 
 namespace varnel {
 namespace {

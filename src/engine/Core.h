@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "bluetooth/Central.h"
+#include "engine/Central.h"
 #include "engine/Platform.h"
-#include "learning/DeskStretch.h"
-#include "learning/LearnSession.h"
+#include "engine/DeskStretch.h"
+#include "engine/LearnSession.h"
 #include "model/Records.h"
 #include "model/SettingsStore.h"
-#include "services/ActivityLog.h"
-#include "services/LoginItem.h"
+#include "engine/ActivityLog.h"
+#include "engine/LoginItem.h"
 
 namespace varnel {
 
@@ -135,7 +135,7 @@ inline constexpr int returnHysteresis = 5;
 
 // The engine: owns every piece of live state, runs the one-second tick, judges devices near or far and
 // locks the screen. Everything runs on the main loop. Its members are defined across the files of
-// engine/, bluetooth/ and learning/, one topic each.
+// engine/, one topic each.
 class Core : public CentralDelegate, public PeripheralDelegate {
   public:
     static constexpr std::size_t historyLength = 300;

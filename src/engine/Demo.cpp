@@ -3,7 +3,7 @@
 // are never saved.
 #include <cmath>
 
-#include "bluetooth/DeviceKinds.h"
+#include "engine/DeviceKinds.h"
 #include "engine/Core.h"
 
 namespace varnel {

@@ -1,7 +1,7 @@
 #include "engine/Core.h"
 #include "model/Text.h"
-#include "services/BuildNumber.h"
-#include "services/LoginItem.h"
+#include "engine/BuildNumber.h"
+#include "engine/LoginItem.h"
 
 namespace varnel {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "learning/Estimate.h"
+#include "engine/Estimate.h"
 
 namespace varnel::sim {
 

@@ -9,7 +9,7 @@
 
 #include "engine/Core.h"
 #include "model/SettingsStore.h"
-#include "services/SingleInstance.h"
+#include "engine/SingleInstance.h"
 #include "sim/LockEstimate.h"
 #include "sim/ScriptCommands.h"
 #include "sim/SimPlatform.h"

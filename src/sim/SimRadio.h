@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "bluetooth/Central.h"
+#include "engine/Central.h"
 #include "sim/SimWorld.h"
 
 namespace varnel::sim {

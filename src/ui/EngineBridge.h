@@ -7,7 +7,7 @@
 #include <QObject>
 
 #include "engine/Core.h"
-#include "learning/Estimate.h"
+#include "engine/Estimate.h"
 
 namespace varnel::ui {
 

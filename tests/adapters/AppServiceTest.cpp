@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/linux/AppService.h"
+#include "linux/AppService.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

@@ -7,9 +7,9 @@
 #include <QDBusArgument>
 #include <gtest/gtest.h>
 
-#include "bluetooth/bluez/BluezCentral.h"
-#include "bluetooth/bluez/HciRssiReader.h"
-#include "bluetooth/bluez/BluezValues.h"
+#include "linux/BluezCentral.h"
+#include "linux/HciRssiReader.h"
+#include "linux/BluezValues.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

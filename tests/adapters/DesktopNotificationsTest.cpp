@@ -9,8 +9,8 @@
 #include <QDBusMetaType>
 #include <gtest/gtest.h>
 
-#include "services/linux/DBusCall.h"
-#include "services/linux/DesktopNotifications.h"
+#include "linux/DBusCall.h"
+#include "linux/DesktopNotifications.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

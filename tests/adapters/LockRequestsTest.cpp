@@ -16,7 +16,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "services/linux/LockRequests.h"
+#include "linux/LockRequests.h"
 #include "support/MockBus.h"
 #include "support/TempDir.h"
 

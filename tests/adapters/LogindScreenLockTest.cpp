@@ -10,7 +10,7 @@
 #include <QDBusObjectPath>
 #include <gtest/gtest.h>
 
-#include "services/linux/LogindScreenLock.h"
+#include "linux/LogindScreenLock.h"
 #include "support/MockBus.h"
 #include "support/TempDir.h"
 

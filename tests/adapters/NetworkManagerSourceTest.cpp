@@ -9,7 +9,7 @@
 #include <QDBusVariant>
 #include <gtest/gtest.h>
 
-#include "services/linux/NetworkManagerSource.h"
+#include "linux/NetworkManagerSource.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

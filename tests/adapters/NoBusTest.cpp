@@ -7,10 +7,10 @@
 #include <QDBusConnection>
 #include <gtest/gtest.h>
 
-#include "bluetooth/bluez/BluezCentral.h"
-#include "bluetooth/bluez/HciRssiReader.h"
-#include "services/linux/LogindScreenLock.h"
-#include "services/linux/UPowerPowerSource.h"
+#include "linux/BluezCentral.h"
+#include "linux/HciRssiReader.h"
+#include "linux/LogindScreenLock.h"
+#include "linux/UPowerPowerSource.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/linux/PortalAppearance.h"
+#include "linux/PortalAppearance.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/linux/QtLocaleFormat.h"
+#include "linux/QtLocaleFormat.h"
 
 namespace varnel::linux_platform {
 namespace {

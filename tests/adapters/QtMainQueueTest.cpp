@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/linux/QtMainQueue.h"
+#include "linux/QtMainQueue.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "services/linux/AgentUnit.h"
-#include "services/linux/SystemdLoginAgent.h"
+#include "linux/AgentUnit.h"
+#include "linux/SystemdLoginAgent.h"
 #include "support/MockBus.h"
 #include "support/TempDir.h"
 

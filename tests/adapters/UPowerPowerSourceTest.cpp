@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/linux/UPowerPowerSource.h"
+#include "linux/UPowerPowerSource.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LearnRig.h"
-#include "learning/Estimate.h"
+#include "engine/Estimate.h"
 #include "ui/models/WalkEstimate.h"
 
 namespace varnel::ui {

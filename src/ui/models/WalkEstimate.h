@@ -10,7 +10,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "learning/Estimate.h"
+#include "engine/Estimate.h"
 #include "ui/EngineBridge.h"
 
 namespace varnel::ui {

@@ -4,7 +4,7 @@
 
 #include "model/RecordsJson.h"
 #include "model/SettingsStore.h"
-#include "services/linux/FilePreferences.h"
+#include "linux/FilePreferences.h"
 
 namespace varnel::test {
 namespace {

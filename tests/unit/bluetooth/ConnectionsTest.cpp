@@ -1,7 +1,7 @@
 // Links to watched devices: connecting, stalls, drops, signal reads and the model lookup.
 #include <gtest/gtest.h>
 
-#include "bluetooth/ModelValue.h"
+#include "engine/ModelValue.h"
 #include "support/EngineRig.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bluetooth/Central.h"
+#include "engine/Central.h"
 
 namespace varnel {
 namespace {

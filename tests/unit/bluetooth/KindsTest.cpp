@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "bluetooth/DeviceKinds.h"
+#include "engine/DeviceKinds.h"
 
 namespace {
 

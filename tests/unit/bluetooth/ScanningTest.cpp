@@ -1,7 +1,7 @@
 // Advertisement reports, nearby candidates, scanning and the Bluetooth power state.
 #include <gtest/gtest.h>
 
-#include "bluetooth/DeviceKinds.h"
+#include "engine/DeviceKinds.h"
 #include <functional>
 
 #include "support/EngineRig.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "services/ActivityLog.h"
+#include "engine/ActivityLog.h"
 #include "support/TempDir.h"
-#include "services/linux/FileLog.h"
-#include "services/linux/XdgPaths.h"
+#include "linux/FileLog.h"
+#include "linux/XdgPaths.h"
 
 namespace varnel {
 namespace {

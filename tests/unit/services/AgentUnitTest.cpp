@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/linux/AgentUnit.h"
+#include "linux/AgentUnit.h"
 
 namespace varnel::linux_platform {
 namespace {

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/ActivityLog.h"
+#include "engine/ActivityLog.h"
 #include "support/TempDir.h"
-#include "services/linux/FileLog.h"
+#include "linux/FileLog.h"
 
 namespace varnel::linux_platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "support/TempDir.h"
-#include "services/linux/FilePreferences.h"
+#include "linux/FilePreferences.h"
 
 namespace varnel::linux_platform {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "services/LoginItem.h"
+#include "engine/LoginItem.h"
 #include "sim/SimPlatform.h"
 
 namespace varnel {

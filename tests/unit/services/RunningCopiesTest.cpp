@@ -16,9 +16,9 @@
 #include <string_view>
 #include <thread>
 
-#include "services/linux/CopyRegistry.h"
-#include "services/linux/LinuxProcesses.h"
-#include "services/linux/ProcFacts.h"
+#include "linux/CopyRegistry.h"
+#include "linux/LinuxProcesses.h"
+#include "linux/ProcFacts.h"
 #include "support/TempDir.h"
 
 namespace varnel::linux_platform {

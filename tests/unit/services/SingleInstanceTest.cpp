@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "services/BuildNumber.h"
-#include "services/SingleInstance.h"
+#include "engine/BuildNumber.h"
+#include "engine/SingleInstance.h"
 #include "sim/SimPlatform.h"
 
 namespace varnel {

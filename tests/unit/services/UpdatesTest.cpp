@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "services/Updates.h"
+#include "engine/Updates.h"
 #include "sim/SimPlatform.h"
 
 namespace varnel {
