@@ -163,7 +163,7 @@ void Runner::beforeStart(const std::string& command) {
         sim_.radio.seed(unsigned(n));
     } else if (command == "agent") {
         expect(1);
-        sim_.processes.variables["XPC_SERVICE_NAME"] = std::string(LoginItem::label);
+        sim_.processes.variables[std::string(LoginItem::agentVariable)] = std::string(LoginItem::label);
     } else if (command == "other-copy") {
         expect(1);
         sim_.processes.otherCopy = true;

@@ -169,7 +169,7 @@ Platform SimPlatform::platform() {
                         // The radio outlives the engine; the engine gets a handle that forwards to it.
                         struct Handle final : Central {
                             explicit Handle(SimRadio& r) : r(r) {}
-                            int state() const override { return r.state(); }
+                            CentralState state() const override { return r.state(); }
                             void scan() override { r.scan(); }
                             void stopScan() override { r.stopScan(); }
                             bool isScanning() const override { return r.isScanning(); }

@@ -176,7 +176,6 @@ public:
     bool legacyItemEnabled() override { return legacyItem; }
     Failure unregisterLegacyItem() override { return change(legacyItem, false); }
     Failure stopAgent() override;
-    std::optional<std::string> signingTeam() override { return std::nullopt; }
 
     bool agentRegistered = false;
     bool legacyItem = false;
