@@ -57,8 +57,8 @@ void Core::tick() {
         const Live& entry = it->second;
         if (entry.armed && entry.far && entry.farSince && t - *entry.farSince >= double(location.delay)) {
             lockScreen(device.label() + " away " + std::to_string(location.delay) + " s (location " +
-                        location.name + ")",
-                    device.id);
+                           location.name + ")",
+                       device.id);
             return;
         }
     }

@@ -35,6 +35,7 @@ std::vector<std::string> SimScreen::lockWays() {
 }
 
 void SimScreen::lockNow(const std::string&, std::function<void(LockAnswer)> answered) {
+    lockRequests_.push_back(world_.now());
     out_ << "> lock screen\n";
     if (lockFailure_) {
         world_.after(0.5, [answered, reason = *lockFailure_] {

@@ -171,7 +171,8 @@ TEST_F(BluezCentralTest, StateFollowsBluezItsAdapterAndPowerReportingEachChangeO
     EXPECT_EQ(central->state(), CentralState::noService) << "BlueZ is not on the bus";
 
     ASSERT_TRUE(startBluez());
-    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::noAdapter; })) << "BlueZ without an adapter";
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::noAdapter; }))
+        << "BlueZ without an adapter";
     addAdapter();
     ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOn; }));
     setPowered(false);
