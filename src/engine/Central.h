@@ -17,7 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum class PeripheralState { disconnected = 0, connecting = 1, connected = 2, disconnecting = 3 };
 
-inline constexpr int centralPoweredOn = 5;
+// What the adapter reports of Bluetooth: only `poweredOn` is usable. The log shows the number.
+enum class CentralState { noService = 0, noAdapter = 2, poweredOff = 4, poweredOn = 5 };
 
 struct BluetoothError {
     std::string description;
@@ -95,8 +96,7 @@ public:
 class Central {
 public:
     virtual ~Central() = default;
-    // 5 powered on; anything else is unusable.
-    virtual int state() const = 0;
+    virtual CentralState state() const = 0;
     // No service filter; every advertisement is reported, duplicates included.
     virtual void scan() = 0;
     virtual void stopScan() = 0;

@@ -76,7 +76,6 @@ void Core::startUp() {
             "), location " + current.name + " " + current.summary() + ", " +
             std::to_string(settings_.devices.size()) + " device(s)");
         LoginItem::migrate(loginContext());
-        LoginItem::reregisterIfSigningChanged(loginContext());
         if (migratedFromPellow_) {
             log("Carried over " + std::to_string(settings_.devices.size()) + " device(s) and " +
                 std::to_string(settings_.modes.size()) + " mode(s) from Pellow");

@@ -162,7 +162,6 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     const std::map<Uuid, Discovered>& discovered() const { return discovered_; }
     bool bluetoothOn() const { return bluetoothOn_; }
     bool screenLocked() const { return screenLocked_; }
-    long tickCount() const { return tickCount_; }
     const std::map<Uuid, std::deque<std::optional<int>>>& history() const { return history_; }
     const std::optional<LearnSession>& learn() const { return learn_; }
     bool lowPowerActive() const { return lowPowerActive_; }
@@ -174,7 +173,6 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool migratedFromPellow() const { return migratedFromPellow_; }
     bool demo() const { return demo_; }
     Steady warmupUntil() const { return warmupUntil_; }
-    bool asleep() const { return asleep_; }
     long rawSeen() const { return rawSeen_; }
     const std::optional<Steady>& lockedByUsAt() const { return lockedByUsAt_; }
     Central* central() const { return cm_.get(); }
@@ -204,7 +202,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::pair<std::string, std::string> statusParts() const;
 
     // Locking and the session's events. `away` is the watched device whose absence the lock is for.
-    void lockMac(const std::string& reason, std::optional<Uuid> away = std::nullopt);
+    void lockScreen(const std::string& reason, std::optional<Uuid> away = std::nullopt);
     void didLock();
     void didUnlock();
     // The locker that showed the screen locked went away; `source` names it.
@@ -221,8 +219,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     void toggleLowPower();
     void setLowPowerMode(LowPowerMode mode);
     void setLowPowerEvery(int seconds);
-    bool macOnBattery() const;
-    bool macSavingPower() const;
+    bool onBattery() const;
+    // The system's power saver is on while the computer runs on battery.
+    bool savingPower() const;
     bool lowPowerOverride() const { return lowPowerOverride_; }
 
     // Locations, pause and protection. Commands take their records by value: the caller may hand in a

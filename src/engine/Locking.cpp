@@ -16,7 +16,7 @@ constexpr double retryAfter = 10.0;
 
 } // namespace
 
-void Core::lockMac(const std::string& reason, std::optional<Uuid> away) {
+void Core::lockScreen(const std::string& reason, std::optional<Uuid> away) {
     if (demo_) return;
     withdrawWarning();
     // Within an episode the user has been told of, each request is a retry of the same lock: one short
@@ -212,7 +212,7 @@ void Core::trackAfresh(Steady t) {
 
 void Core::willSleep() {
     asleep_ = true;
-    log("Mac sleeping");
+    log("Computer sleeping");
 }
 
 void Core::didWake() {
@@ -221,7 +221,7 @@ void Core::didWake() {
     trackAfresh(t);
     warmupUntil_ = t + 8;
     published();
-    log("Mac woke");
+    log("Computer woke");
 }
 
 } // namespace varnel

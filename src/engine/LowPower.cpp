@@ -2,12 +2,12 @@
 
 namespace varnel {
 
-bool Core::macOnBattery() const { return platform_.power.onBattery(); }
+bool Core::onBattery() const { return platform_.power.onBattery(); }
 
-bool Core::macSavingPower() const { return platform_.power.systemPowerSaving() && macOnBattery(); }
+bool Core::savingPower() const { return platform_.power.systemPowerSaving() && onBattery(); }
 
 void Core::refreshPowerMode() {
-    bool saving = macSavingPower();
+    bool saving = savingPower();
     if (!saving) lowPowerOverride_ = false;
     LowPowerMode chosen = settings_.lowPowerMode();
     bool active = chosen == LowPowerMode::on || (chosen == LowPowerMode::automatic && saving && !lowPowerOverride_);
@@ -15,7 +15,7 @@ void Core::refreshPowerMode() {
     lowPowerActive_ = active;
     published();
     log(std::string("Low power mode ") + (active ? "on" : "off") +
-        (active && chosen == LowPowerMode::automatic ? " (auto: Mac Low Power Mode on battery)" : ""));
+        (active && chosen == LowPowerMode::automatic ? " (auto: power saver on battery)" : ""));
     updateScanning();
 }
 

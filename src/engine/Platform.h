@@ -149,7 +149,7 @@ public:
 using Failure = std::optional<std::string>;
 
 // How the service manager holds a registration.
-enum class AgentStatus { notRegistered, enabled, requiresApproval, notFound };
+enum class AgentStatus { notRegistered, enabled, notFound };
 
 // Start at login: the keep-running agent that the service manager starts at login and again whenever the
 // program exits, and the older registration that only opened the program at login.
@@ -164,8 +164,6 @@ public:
     virtual Failure stopAgent() = 0;
     virtual bool legacyItemEnabled() = 0;
     virtual Failure unregisterLegacyItem() = 0;
-    // Who signed the running program; nothing for an unsigned one.
-    virtual std::optional<std::string> signingTeam() = 0;
 };
 
 // Another running copy of the program.

@@ -30,10 +30,10 @@ void Core::updateScanning() {
 }
 
 void Core::centralDidUpdateState(Central& central) {
-    const int state = central.state();
-    const bool poweredOn = state == centralPoweredOn;
+    const CentralState state = central.state();
+    const bool poweredOn = state == CentralState::poweredOn;
     if (poweredOn != bluetoothOn_)
-        log(std::string("Bluetooth ") + (poweredOn ? "on" : "off") + " (state " + std::to_string(state) +
+        log(std::string("Bluetooth ") + (poweredOn ? "on" : "off") + " (state " + std::to_string(int(state)) +
             ")");
     const bool wasOn = bluetoothOn_;
     bluetoothOn_ = poweredOn;
@@ -115,8 +115,8 @@ void Core::lockIfBluetoothStaysOff(double seconds) {
             return;
         // After a lock that was not confirmed, the next request waits its turn.
         if (nextLockAllowed_ && now() < *nextLockAllowed_) return lockIfBluetoothStaysOff(*nextLockAllowed_ - now());
-        const int state = cm_ ? cm_->state() : 0;
-        lockMac("Bluetooth turned off (state " + std::to_string(state) + ")");
+        const CentralState state = cm_ ? cm_->state() : CentralState::noService;
+        lockScreen("Bluetooth turned off (state " + std::to_string(int(state)) + ")");
     });
 }
 

@@ -6,7 +6,7 @@
 namespace varnel {
 
 LoginItem::Context Core::loginContext() {
-    return {platform_.login, platform_.processes, platform_.queue, platform_.preferences, log_};
+    return {platform_.login, platform_.processes, platform_.queue, log_};
 }
 
 void Core::setOpenAtLogin(bool on) {

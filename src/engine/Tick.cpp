@@ -56,9 +56,9 @@ void Core::tick() {
         if (device.paused || it == live_.end()) continue;
         const Live& entry = it->second;
         if (entry.armed && entry.far && entry.farSince && t - *entry.farSince >= double(location.delay)) {
-            lockMac(device.label() + " away " + std::to_string(location.delay) + " s (location " +
-                        location.name + ")",
-                    device.id);
+            lockScreen(device.label() + " away " + std::to_string(location.delay) + " s (location " +
+                           location.name + ")",
+                       device.id);
             return;
         }
     }

@@ -41,11 +41,11 @@ BluezCentral::~BluezCentral() {
     for (auto& [id, p] : peripherals_) p->central_ = nullptr;
 }
 
-int BluezCentral::state() const {
-    if (!present_) return stateNoBluez;
+CentralState BluezCentral::state() const {
+    if (!present_) return CentralState::noService;
     auto it = tree_.adapters.find(adapter_);
-    if (it == tree_.adapters.end()) return stateNoAdapter;
-    return it->second.powered ? centralPoweredOn : statePoweredOff;
+    if (it == tree_.adapters.end()) return CentralState::noAdapter;
+    return it->second.powered ? CentralState::poweredOn : CentralState::poweredOff;
 }
 
 QDBusMessage BluezCentral::call(const QString& path, const QString& interface, const QString& method) const {
@@ -157,7 +157,7 @@ void BluezCentral::onChanged(DBusMessage* signal) {
 
 void BluezCentral::refresh() {
     chooseAdapter();
-    const bool usable = state() == centralPoweredOn;
+    const bool usable = state() == CentralState::poweredOn;
     if (!usable) {
         // Powered off or gone: BlueZ stops discovery and drops every link itself.
         scanning_ = false;
@@ -229,7 +229,7 @@ bool BluezCentral::kept(const Ref& p) {
 }
 
 void BluezCentral::reportState() {
-    const int now = state();
+    const CentralState now = state();
     if (reported_ == now) return;
     reported_ = now;
     delegate_.centralDidUpdateState(*this);
@@ -264,7 +264,7 @@ BluezCentral::Ref BluezCentral::own(const PeripheralRef& p) const {
 }
 
 void BluezCentral::scan() {
-    if (state() != centralPoweredOn || scanning_) return;
+    if (state() != CentralState::poweredOn || scanning_) return;
     scanning_ = true;
     startInFlight_ = true;
     const std::uint64_t scan = ++scans_;

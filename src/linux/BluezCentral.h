@@ -27,21 +27,16 @@ namespace varnel::bluez {
 // BlueZ's objects, and the signals that keep them, are read on a connection of our own (`objects`) in
 // the order BlueZ sent them; calls go over `bus`.
 //
-// State: 5 with a powered adapter, 4 when it is not powered, 2 when BlueZ has no adapter, 0 when BlueZ
-// is not on the bus.
+// State: no service when BlueZ is not on the bus, no adapter when BlueZ has none.
 class BluezCentral final : public QObject, public Central {
 public:
     using Log = std::function<void(std::string_view)>;
-
-    static constexpr int stateNoBluez = 0;
-    static constexpr int stateNoAdapter = 2;
-    static constexpr int statePoweredOff = 4;
 
     BluezCentral(QDBusConnection bus, std::unique_ptr<linux_platform::DirectBus> objects, CentralDelegate& delegate,
                  std::unique_ptr<RssiReader> rssi, Log log);
     ~BluezCentral() override;
 
-    int state() const override;
+    CentralState state() const override;
     void scan() override;
     void stopScan() override;
     bool isScanning() const override { return scanning_; }
@@ -108,7 +103,7 @@ private:
     ObjectTree tree_;
     bool present_ = false;      // BlueZ answered with its objects
     std::uint64_t loads_ = 0;   // answers to an older load are dropped
-    std::optional<int> reported_;
+    std::optional<CentralState> reported_;
     QString adapter_;
     bool usable_ = false;       // the adapter was powered at the last refresh
     bool scanning_ = false;

@@ -14,7 +14,7 @@ using linux_platform::isError;
 
 void BluezCentral::connect(const PeripheralRef& ref) {
     Ref p = own(ref);
-    if (!p || state() != centralPoweredOn || p->state() != PeripheralState::disconnected) return;
+    if (!p || state() != CentralState::poweredOn || p->state() != PeripheralState::disconnected) return;
     ++p->link_;
     p->connectPending_ = true;
     p->connectSent_ = false;

@@ -26,8 +26,6 @@ public:
     Failure stopAgent() override;
     bool legacyItemEnabled() override;
     Failure unregisterLegacyItem() override;
-    // Linux programs carry no signing team.
-    std::optional<std::string> signingTeam() override { return std::nullopt; }
 
 private:
     Setup setup_;

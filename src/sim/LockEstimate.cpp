@@ -134,19 +134,6 @@ class DeskReplay {
     double lastDip_ = -INFINITY;
 };
 
-// The locks the engine asks for, by the moment of each.
-class LockWatch final : public LogSink {
-  public:
-    explicit LockWatch(const Clock& clock) : clock_(clock) {}
-    void append(const std::string& line) override {
-        if (line.find("  LOCK: ") != std::string::npos) locks.push_back(clock_.now());
-    }
-    std::vector<Steady> locks;
-
-  private:
-    const Clock& clock_;
-};
-
 } // namespace
 
 std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
@@ -156,7 +143,6 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
 
     std::ostream nowhere(nullptr);
     SimPlatform sim(nowhere, Instant{}, request.seed);
-    LockWatch watch(sim.world);
     Settings settings;
     for (std::size_t i = 0; i < request.devices.size(); ++i)
         settings.devices.push_back({sim.nextId(), "Device " + std::to_string(i + 1), DeviceKind::phone});
@@ -171,10 +157,10 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     settings.locationsVersion = 2;
     sim.preferences.write(std::string(appDomain), std::string(Settings::key), encodeSettings(settings));
     sim.screen.unlockAfter(unlockAfter);
-    const Platform base = sim.platform();
-    Core core(Platform{base.clock, base.queue, base.preferences, base.screen, base.power, base.network,
-                       base.prompt, base.ui, base.notifier, base.locale, watch, base.login, base.processes,
-                       base.makeCentral, base.newId, base.arguments});
+    Core core(sim.platform());
+    // The locks the engine asks for, by the moment of each. Each is confirmed half a second after it is
+    // asked, so it takes one request.
+    const std::vector<Steady>& locks = sim.screen.lockRequests();
 
     std::mt19937 random(request.seed);
     std::vector<DeskReplay> replays;
@@ -214,12 +200,12 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     double deskSeconds = 0;
     int falseLocks = 0;
     auto atDesk = [&](double seconds) {
-        const std::size_t before = watch.locks.size();
+        const std::size_t before = locks.size();
         for (double left = seconds; left > 0 && !stop.stop_requested(); left -= stopCheckSeconds)
             sim.world.runFor(std::min(left, stopCheckSeconds));
-        const int locks = int(watch.locks.size() - before);
-        falseLocks += locks;
-        deskSeconds += seconds - locks * (unlockAfter + 0.5);
+        const int made = int(locks.size() - before);
+        falseLocks += made;
+        deskSeconds += seconds - made * (unlockAfter + 0.5);
     };
     // In ten-hour spans, ending early once the locks tell the rate to within a tenth.
     for (double left = request.deskHours * 3600; left > 0 && falseLocks < enoughLocks; left -= 36000)
@@ -232,13 +218,13 @@ std::optional<LockEstimate> estimateLocks(const EstimateRequest& request) {
     for (int n = 0; n < request.departures; ++n) {
         atDesk(stay(random));
         leftAt = sim.world.now().seconds;
-        const std::size_t before = watch.locks.size();
+        const std::size_t before = locks.size();
         const double wait = crossingAfter + request.delay + missedAfter;
-        for (double waited = 0; watch.locks.size() == before && waited < wait; waited += 1)
+        for (double waited = 0; locks.size() == before && waited < wait; waited += 1)
             sim.world.runFor(1);
-        if (watch.locks.size() > before)
-            times.push_back(watch.locks[before].seconds - (*leftAt + crossingAfter));
-        else if (before == 0 || *leftAt - watch.locks[before - 1].seconds > unlockAfter + 1)
+        if (locks.size() > before)
+            times.push_back(locks[before].seconds - (*leftAt + crossingAfter));
+        else if (before == 0 || *leftAt - locks[before - 1].seconds > unlockAfter + 1)
             ++missed; // and not just a false lock's locked spell running into the departure
 
         leftAt.reset();

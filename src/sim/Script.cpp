@@ -358,7 +358,7 @@ void Runner::defaults() {
     sim_.preferences.write(domain, key, value);
 }
 
-void Runner::agent() { sim_.processes.variables["XPC_SERVICE_NAME"] = std::string(LoginItem::label); }
+void Runner::agent() { sim_.processes.variables[std::string(LoginItem::agentVariable)] = std::string(LoginItem::label); }
 
 void Runner::args() {
     sim_.arguments.clear();

@@ -35,6 +35,7 @@ std::vector<std::string> SimScreen::lockWays() {
 }
 
 void SimScreen::lockNow(const std::string&, std::function<void(LockAnswer)> answered) {
+    lockRequests_.push_back(world_.now());
     out_ << "> lock screen\n";
     if (lockFailure_) {
         world_.after(0.5, [answered, reason = *lockFailure_] {
@@ -169,7 +170,7 @@ Platform SimPlatform::platform() {
                         // The radio outlives the engine; the engine gets a handle that forwards to it.
                         struct Handle final : Central {
                             explicit Handle(SimRadio& r) : r(r) {}
-                            int state() const override { return r.state(); }
+                            CentralState state() const override { return r.state(); }
                             void scan() override { r.scan(); }
                             void stopScan() override { r.stopScan(); }
                             bool isScanning() const override { return r.isScanning(); }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Platform.h"
 #include "sim/SimRadio.h"
@@ -54,6 +55,8 @@ public:
     // From now on the user unlocks the screen this many seconds after each lock the program makes (nothing:
     // the screen stays locked until a script says otherwise).
     void unlockAfter(std::optional<double> seconds) { unlockAfter_ = seconds; }
+    // When the program asked for the lock, one moment for each way it asked.
+    const std::vector<Steady>& lockRequests() const { return lockRequests_; }
 
     // The system's notifications.
     void lockedByUser();
@@ -73,6 +76,7 @@ private:
     std::optional<std::string> lockFailure_;
     bool unconfirmed_ = false;
     std::optional<double> unlockAfter_;
+    std::vector<Steady> lockRequests_;
     SessionEvents events_;
 };
 
@@ -176,7 +180,6 @@ public:
     bool legacyItemEnabled() override { return legacyItem; }
     Failure unregisterLegacyItem() override { return change(legacyItem, false); }
     Failure stopAgent() override;
-    std::optional<std::string> signingTeam() override { return std::nullopt; }
 
     bool agentRegistered = false;
     bool legacyItem = false;

@@ -64,7 +64,9 @@ public:
     // Attaches the engine: from now on the central reports to it, beginning with its state.
     void attach(CentralDelegate& delegate);
 
-    int state() const override { return powered_ ? centralPoweredOn : 4; }
+    CentralState state() const override {
+        return powered_ ? CentralState::poweredOn : CentralState::poweredOff;
+    }
     void scan() override { scanning_ = powered_; }
     void stopScan() override { scanning_ = false; }
     bool isScanning() const override { return scanning_; }

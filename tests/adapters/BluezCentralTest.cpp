@@ -67,7 +67,7 @@ struct Recorder final : CentralDelegate, PeripheralDelegate {
     bool has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
     long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 
-    std::vector<int> states;
+    std::vector<CentralState> states;
     std::vector<Report> reports;
     std::vector<std::string> events;
     std::optional<GattService> lastService;
@@ -129,7 +129,7 @@ protected:
         addAdapter();
         phonePath = addPhone();
         makeCentral();
-        EXPECT_TRUE(waitFor([&] { return central->state() == centralPoweredOn; }));
+        EXPECT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOn; }));
         auto found = central->retrievePeripherals({phoneId});
         EXPECT_EQ(found.size(), 1u);
         if (found.empty()) return nullptr;
@@ -168,32 +168,35 @@ TEST(BluezIdentityTest, IdentifierIsTheVersion5UuidOfTheUpperCaseAddress) {
 TEST_F(BluezCentralTest, StateFollowsBluezItsAdapterAndPowerReportingEachChangeOnce) {
     makeCentral();
     ASSERT_TRUE(waitFor([&] { return recorder.states.size() == 1; }));
-    EXPECT_EQ(central->state(), 0) << "BlueZ is not on the bus";
+    EXPECT_EQ(central->state(), CentralState::noService) << "BlueZ is not on the bus";
 
     ASSERT_TRUE(startBluez());
-    ASSERT_TRUE(waitFor([&] { return central->state() == 2; })) << "BlueZ without an adapter";
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::noAdapter; }))
+        << "BlueZ without an adapter";
     addAdapter();
-    ASSERT_TRUE(waitFor([&] { return central->state() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOn; }));
     setPowered(false);
-    ASSERT_TRUE(waitFor([&] { return central->state() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOff; }));
     setPowered(true);
-    ASSERT_TRUE(waitFor([&] { return central->state() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOn; }));
     bluez(QStringLiteral("RemoveAdapter"), {QStringLiteral("hci0")});
-    ASSERT_TRUE(waitFor([&] { return central->state() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::noAdapter; }));
 
     // bluetoothd goes away and comes back.
     ASSERT_TRUE(bus.stop(bluezService));
-    ASSERT_TRUE(waitFor([&] { return central->state() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::noService; }));
     ASSERT_TRUE(startBluez());
     addAdapter();
-    ASSERT_TRUE(waitFor([&] { return central->state() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOn; }));
     holdFor(300);
 
     // Each state once per change; the returning BlueZ may be seen with or without its adapter first.
-    std::vector<int> expected = {0, 2, 5, 4, 5, 2, 0};
+    using enum CentralState;
+    const std::vector<CentralState> expected = {noService, noAdapter, poweredOn, poweredOff,
+                                                poweredOn, noAdapter, noService};
     ASSERT_GE(recorder.states.size(), expected.size() + 1);
-    EXPECT_EQ(std::vector<int>(recorder.states.begin(), recorder.states.begin() + 7), expected);
-    EXPECT_EQ(recorder.states.back(), 5);
+    EXPECT_EQ(std::vector<CentralState>(recorder.states.begin(), recorder.states.begin() + 7), expected);
+    EXPECT_EQ(recorder.states.back(), poweredOn);
     for (std::size_t i = 1; i < recorder.states.size(); ++i) EXPECT_NE(recorder.states[i], recorder.states[i - 1]);
 }
 
@@ -202,7 +205,7 @@ TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisem
     addAdapter();
     const QString phone = addPhone();
     makeCentral();
-    ASSERT_TRUE(waitFor([&] { return central->state() == centralPoweredOn; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOn; }));
 
     central->scan();
     EXPECT_TRUE(central->isScanning());
@@ -260,7 +263,7 @@ TEST_F(BluezCentralTest, MalformedSignalsChangeNothingAndBreakNothing) {
     ASSERT_EQ(recorder.reports.size(), 2u) << "a property of the wrong type is no advertisement";
     EXPECT_EQ(recorder.reports.back().rssi, -57);
     EXPECT_EQ(phone->state(), PeripheralState::disconnected);
-    EXPECT_EQ(central->state(), centralPoweredOn);
+    EXPECT_EQ(central->state(), CentralState::poweredOn);
 }
 
 TEST_F(BluezCentralTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
@@ -286,7 +289,7 @@ TEST_F(BluezCentralTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
     }
     holdFor(500);
     EXPECT_EQ(recorder.reports.size(), 1u);
-    EXPECT_EQ(central->state(), centralPoweredOn);
+    EXPECT_EQ(central->state(), CentralState::poweredOn);
 
     // The real ones still count.
     advertise(phonePath, -57);
@@ -402,7 +405,7 @@ TEST_F(BluezCentralTest, BluetoothdRestartEndsLinksQuietlyAndKeepsThePeripheral)
     ASSERT_TRUE(connected(phone));
 
     ASSERT_TRUE(bus.stop(bluezService));
-    ASSERT_TRUE(waitFor([&] { return central->state() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::noService; }));
     EXPECT_EQ(phone->state(), PeripheralState::disconnected);
     EXPECT_FALSE(central->isScanning());
     central->connect(phone);
@@ -411,7 +414,7 @@ TEST_F(BluezCentralTest, BluetoothdRestartEndsLinksQuietlyAndKeepsThePeripheral)
     ASSERT_TRUE(startBluez());
     addAdapter();
     addPhone();
-    ASSERT_TRUE(waitFor([&] { return central->state() == centralPoweredOn; }));
+    ASSERT_TRUE(waitFor([&] { return central->state() == CentralState::poweredOn; }));
     auto again = central->retrievePeripherals({phoneId});
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again.front(), phone) << "the same peripheral across restarts";

@@ -29,7 +29,7 @@ struct States final : CentralDelegate {
     void didConnect(Central&, const PeripheralRef&) override {}
     void didDisconnect(Central&, const PeripheralRef&, const MaybeError&) override {}
     void didFailToConnect(Central&, const PeripheralRef&, const MaybeError&) override {}
-    std::vector<int> states;
+    std::vector<CentralState> states;
 };
 
 TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
@@ -48,7 +48,7 @@ TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
     ASSERT_TRUE(waitFor([&] { return screenReady && powerReady && !states.states.empty(); }));
     EXPECT_FALSE(screen.isScreenLocked());
     EXPECT_FALSE(power.onBattery());
-    EXPECT_EQ(states.states, std::vector<int>{bluez::BluezCentral::stateNoBluez});
+    EXPECT_EQ(states.states, std::vector<CentralState>{CentralState::noService});
 
     // Every way of asking for the lock over a bus answers that it is not there.
     for (const char* way : {"logind", "screen saver", "GNOME screen saver"}) {

@@ -64,6 +64,7 @@ QProcessEnvironment withoutServices(const TempDir& home) {
                        QString::fromStdString((home.path() / "state").string()));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                        QString::fromStdString((home.path() / "run").string()));
+    environment.remove(QStringLiteral("VARNEL_AGENT"));
     environment.remove(QStringLiteral("XPC_SERVICE_NAME"));
     return environment;
 }

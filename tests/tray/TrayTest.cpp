@@ -71,6 +71,7 @@ class Program {
         environment_.insert(QStringLiteral("XDG_STATE_HOME"),
                             QString::fromStdString((home.path() / "state").string()));
         environment_.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("c1"));
+        environment_.remove(QStringLiteral("VARNEL_AGENT"));
         environment_.remove(QStringLiteral("XPC_SERVICE_NAME"));
         for (const auto& [name, value] : variables)
             environment_.insert(name, value);

@@ -222,7 +222,7 @@ TEST(ScanningTest, BluetoothOffLocksThreeSecondsLaterUnlessSomethingChanged) {
          false},
         {"screen locked meanwhile", Config{.devices = phone}, [](Rig& rig) { rig.sim.screen.lockedByUser(); },
          false},
-        {"Mac asleep", Config{.devices = phone}, [](Rig& rig) { rig.sim.screen.sleep(); }, false},
+        {"computer asleep", Config{.devices = phone}, [](Rig& rig) { rig.sim.screen.sleep(); }, false},
         {"protection switched off", Config{.devices = phone}, [](Rig& rig) { rig.core->setEnabled(false); },
          false},
         {"lock on Bluetooth off is off",

@@ -109,7 +109,7 @@ TEST(JudgementTest, SilentDeviceIsJudgedByItsLastReading) {
     }
 }
 
-// While protection is off, Bluetooth is off or the Mac sleeps, states are frozen: nothing is judged,
+// While protection is off, Bluetooth is off or the computer sleeps, states are frozen: nothing is judged,
 // summarised or locked. A paused device is never judged.
 TEST(JudgementTest, NothingIsJudgedWhileTheEngineIsNotWatching) {
     struct Case {

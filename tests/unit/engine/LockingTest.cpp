@@ -105,7 +105,7 @@ TEST(LockingTest, WelcomeBackOnlyWhenTheUnlockEndsOurOwnLock) {
         rig.start();
         rig.run(10);
         rig.fresh();
-        if (c.ownLock) rig.core->lockMac("test");
+        if (c.ownLock) rig.core->lockScreen("test");
         if (c.handLockAfter) {
             rig.run(*c.handLockAfter);
             rig.sim.screen.lockedByUser();
@@ -258,7 +258,7 @@ TEST(LockingTest, EachWayOfAskingHasFiveSecondsToShowALockedScreen) {
         rig.start(screen);
         rig.run(10);
         rig.fresh();
-        rig.core->lockMac("test");
+        rig.core->lockScreen("test");
         EXPECT_TRUE(rig.core->confirmingLock());
         EXPECT_EQ(rig.core->settings().lockCount, 3);
         if (c.lockedAfter) {
@@ -294,7 +294,7 @@ TEST(LockingTest, AScreenAlreadyLockedIsNotAskedForAgain) {
     rig.run(10);
     screen.lockUnheard();
     rig.fresh();
-    rig.core->lockMac("test");
+    rig.core->lockScreen("test");
     rig.run(6);
     auto messages = rig.fresh();
     std::erase_if(messages, [](const std::string& m) { return m.starts_with("RSSI "); });
@@ -428,13 +428,13 @@ TEST(LockingTest, SleepFreezesJudgementAndWakeStartsAfresh) {
     rig.run(0.5);
     rig.hold({-60, -55, -60}, 10);
     rig.sim.screen.sleep();
-    EXPECT_TRUE(rig.saw("Mac sleeping"));
+    EXPECT_TRUE(rig.saw("Computer sleeping"));
     rig.hold({-90, -55, -60}, 20);
     EXPECT_FALSE(rig.live(1).far);
     EXPECT_EQ(rig.count("> lock screen"), 0);
 
     rig.sim.screen.wake(); // at 30.5 s
-    EXPECT_TRUE(rig.saw("Mac woke"));
+    EXPECT_TRUE(rig.saw("Computer woke"));
     EXPECT_EQ(rig.core->warmupUntil(), rig.at(38.5));
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
@@ -479,12 +479,12 @@ TEST(LockingTest, FirstLockOfANewDayCountsOne) {
         Rig rig(Config{.lockCount = 4}, kStart + 53990.3);
         rig.start();
         rig.run(c.lockAfter);
-        rig.core->lockMac("test");
+        rig.core->lockScreen("test");
         EXPECT_EQ(rig.core->settings().lockDay, c.day);
         EXPECT_EQ(rig.core->settings().lockCount, c.count);
         rig.run(2);
         rig.sim.screen.unlockedByUser();
-        rig.core->lockMac("test");
+        rig.core->lockScreen("test");
         EXPECT_EQ(rig.core->settings().lockDay, "2026-01-06");
         EXPECT_EQ(rig.core->settings().lockCount, c.count == 1 ? 2 : 1);
     }
@@ -495,7 +495,7 @@ TEST(LockingTest, ScreenshotModeNeverLocks) {
     rig.sim.arguments = {"--snapshot"};
     rig.start();
     rig.run(1);
-    rig.core->lockMac("test");
+    rig.core->lockScreen("test");
     rig.run(1);
     EXPECT_TRUE(rig.lines().empty());
     EXPECT_EQ(rig.core->settings().lockCount, 0);

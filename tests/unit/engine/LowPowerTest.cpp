@@ -11,7 +11,7 @@ namespace {
 using namespace varnel;
 using namespace varnel::test;
 
-const std::string autoOn = "Low power mode on (auto: Mac Low Power Mode on battery)";
+const std::string autoOn = "Low power mode on (auto: power saver on battery)";
 
 Config lowPowerMode(const std::string& raw, std::vector<Watched> devices = {}) {
     return Config{.devices = std::move(devices), .more = R"("lowPowerModeSetting":")" + raw + "\""};

@@ -353,7 +353,7 @@ TEST_F(Startup, SettingsThatCannotBeReadAreKeptUntilTheUserChangesSomething) {
 
     // The engine's own changes (migration, day roll, a lock) stay in memory.
     sim.world.runFor(5);
-    core->lockMac("test");
+    core->lockScreen("test");
     EXPECT_EQ(core->settings().lockCount, 1);
     sim.preferences.failReading("tolvane.varnel", "settings.v1", std::nullopt);
     EXPECT_EQ(storedBytes(), own.dump());

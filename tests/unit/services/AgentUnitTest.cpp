@@ -10,7 +10,7 @@ namespace {
 TEST(AgentUnitTest, RunsTheProgramAgainWheneverItEnds) {
     const std::string unit = agentUnitText("/opt/varnel/bin/varnel");
     for (const char* line : {"ExecStart=\"/opt/varnel/bin/varnel\"\n", "Restart=always\n",
-                             "Environment=XPC_SERVICE_NAME=tolvane.varnel.agent\n",
+                             "Environment=VARNEL_AGENT=tolvane.varnel.agent\n",
                              "WantedBy=graphical-session.target\n", "RestartPreventExitStatus=SIGKILL\n"})
         EXPECT_NE(unit.find(line), std::string::npos) << line;
 }

@@ -1,8 +1,9 @@
-// Start at login: registering and unregistering the agent, moving the older registration over, and
-// registering again when the signing team changes.
+// Start at login: knowing the agent started us, registering and unregistering it, and moving the older
+// registration over.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "engine/LoginItem.h"
@@ -11,7 +12,7 @@
 namespace varnel {
 namespace {
 
-// A service manager that remembers what it was asked, signed by a team of our choice.
+// A service manager that remembers what it was asked.
 class FakeAgent final : public LoginAgent {
   public:
     AgentStatus agentStatus() override { return status; }
@@ -34,11 +35,9 @@ class FakeAgent final : public LoginAgent {
         calls.push_back("stop");
         return failure;
     }
-    std::optional<std::string> signingTeam() override { return team; }
 
     AgentStatus status = AgentStatus::notRegistered;
     bool legacy = false;
-    std::optional<std::string> team;
     Failure failure;
     std::vector<std::string> calls;
 };
@@ -49,9 +48,8 @@ struct Rig {
     FakeAgent agent;
     ActivityLog log{sim.world, sim.log, false};
 
-    LoginItem::Context context() { return {agent, sim.processes, sim.world, sim.preferences, log}; }
-    void underAgent(const char* value = "tolvane.varnel.agent") { sim.processes.variables["XPC_SERVICE_NAME"] = value; }
-    std::optional<std::string> storedTeam() { return sim.preferences.read("tolvane.varnel", "agentSigningTeam"); }
+    LoginItem::Context context() { return {agent, sim.processes, sim.world, log}; }
+    void underAgent() { sim.processes.variables["VARNEL_AGENT"] = "tolvane.varnel.agent"; }
     // The printed output without time stamps.
     std::string printed() const {
         std::string text, line;
@@ -61,60 +59,26 @@ struct Rig {
     }
 };
 
-TEST(LoginItemTest, RunningUnderAgentNeedsTheExactServiceName) {
-    Rig rig;
-    EXPECT_FALSE(LoginItem::runningUnderAgent(rig.sim.processes));
-    rig.underAgent("tolvane.varnel.agent.other");
-    EXPECT_FALSE(LoginItem::runningUnderAgent(rig.sim.processes));
-    rig.underAgent();
-    EXPECT_TRUE(LoginItem::runningUnderAgent(rig.sim.processes));
-}
-
-TEST(LoginItemTest, SigningTeamDecisions) {
+// Units written by older builds name the agent in the older variable and stay installed: either names it.
+TEST(LoginItemTest, RunningUnderAgentNeedsTheAgentsExactName) {
     struct Case {
-        const char* name;
-        AgentStatus status;
-        std::optional<std::string> team, stored;
+        std::map<std::string, std::string> variables;
         bool underAgent;
-        bool reregisters;
-        std::optional<std::string> storedAfter;
     };
     const Case cases[] = {
-        {"first team, started by agent: recorded only", AgentStatus::enabled, "TEAM1", std::nullopt, true, false,
-         "TEAM1"},
-        {"first team, started by hand", AgentStatus::enabled, "TEAM1", std::nullopt, false, true, "TEAM1"},
-        {"team changed", AgentStatus::enabled, "TEAM2", "TEAM1", true, true, "TEAM2"},
-        {"team changed, awaiting approval", AgentStatus::requiresApproval, "TEAM2", "TEAM1", false, true, "TEAM2"},
-        {"same team, awaiting approval", AgentStatus::requiresApproval, "TEAM1", "TEAM1", false, false, "TEAM1"},
-        {"agent not registered", AgentStatus::notRegistered, "TEAM2", "TEAM1", false, false, "TEAM1"},
-        {"agent not found", AgentStatus::notFound, "TEAM2", std::nullopt, false, false, std::nullopt},
-        {"unsigned program", AgentStatus::enabled, std::nullopt, std::nullopt, false, false, std::nullopt},
+        {{}, false},
+        {{{"VARNEL_AGENT", "tolvane.varnel.agent"}}, true},
+        {{{"XPC_SERVICE_NAME", "tolvane.varnel.agent"}}, true},
+        {{{"VARNEL_AGENT", "tolvane.varnel.agent.other"}}, false},
+        {{{"XPC_SERVICE_NAME", "tolvane.varnel"}}, false},
+        {{{"VARNEL_AGENT", ""}, {"XPC_SERVICE_NAME", "tolvane.varnel.agent"}}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         Rig rig;
-        rig.agent.status = c.status;
-        rig.agent.team = c.team;
-        if (c.stored) rig.sim.preferences.write("tolvane.varnel", "agentSigningTeam", *c.stored);
-        if (c.underAgent) rig.underAgent();
-        LoginItem::reregisterIfSigningChanged(rig.context());
-        const std::vector<std::string> expected =
-            c.reregisters ? std::vector<std::string>{"unregister", "register"} : std::vector<std::string>{};
-        EXPECT_EQ(rig.agent.calls, expected);
-        EXPECT_EQ(rig.printed(), c.reregisters ? "Re-registered keep-running agent for team " + *c.team + "\n" : "");
-        EXPECT_EQ(rig.storedTeam(), c.storedAfter);
+        rig.sim.processes.variables = c.variables;
+        EXPECT_EQ(LoginItem::runningUnderAgent(rig.sim.processes), c.underAgent)
+            << ::testing::PrintToString(c.variables);
     }
-}
-
-TEST(LoginItemTest, FailedReregistrationStillRecordsTheTeam) {
-    Rig rig;
-    rig.agent.status = AgentStatus::enabled;
-    rig.agent.team = "TEAM2";
-    rig.agent.failure = "Operation not permitted";
-    rig.sim.preferences.write("tolvane.varnel", "agentSigningTeam", "TEAM1");
-    LoginItem::reregisterIfSigningChanged(rig.context());
-    EXPECT_EQ(rig.printed(), "Agent re-register failed: Operation not permitted\n");
-    EXPECT_EQ(rig.storedTeam(), "TEAM2");
 }
 
 TEST(LoginItemTest, SetRegistersOrUnregistersAndLogsFailures) {

@@ -33,7 +33,7 @@ TEST(SingleInstanceTest, DecisionTable) {
         std::ostringstream out;
         sim::SimPlatform sim(out, Instant{1000.0});
         sim.processes.otherCopy = c.otherCopy;
-        if (c.agent) sim.processes.variables["XPC_SERVICE_NAME"] = "tolvane.varnel.agent";
+        if (c.agent) sim.processes.variables["VARNEL_AGENT"] = "tolvane.varnel.agent";
         EXPECT_EQ(SingleInstance::enforce(sim.processes, c.arguments), c.continues);
         EXPECT_EQ(out.str(), c.printed);
         EXPECT_DOUBLE_EQ(sim.world.now().seconds, c.blockedFor);

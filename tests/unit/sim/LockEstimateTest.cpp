@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sim/LockEstimate.h"
+#include "support/EngineRig.h"
 
 namespace {
 
@@ -139,6 +140,30 @@ TEST(LockEstimateTest, TwoEstimatesAtOnceGiveWhatEachGivesAlone) {
         EXPECT_EQ(other->medianSeconds, alone->medianSeconds);
         EXPECT_EQ(other->missed, alone->missed);
     }
+}
+
+// The estimate counts the locks the simulated screen is asked for, each at its moment: a lock counts
+// whatever the log says of it, here nothing at all.
+TEST(LockEstimateTest, ALockCountsWithoutALogLine) {
+    struct Dropped final : LogSink {
+        void append(const std::string&) override {}
+    } dropped;
+    test::Rig rig(test::Config{.devices = {{"Work iPhone"}}});
+    rig.sim.screen.unlockAfter(10);
+    const Platform p = rig.sim.platform();
+    rig.core = std::make_unique<Core>(Platform{p.clock, p.queue, p.preferences, p.screen, p.power, p.network,
+                                               p.prompt, p.ui, p.notifier, p.locale, dropped, p.login,
+                                               p.processes, p.makeCentral, p.newId, p.arguments});
+    std::vector<Steady> locks;
+    for (int departure = 0; departure < 2; ++departure) {
+        rig.hold({-60}, 20);
+        rig.hold({-90}, 20);
+        ASSERT_TRUE(rig.core->lockedByUsAt());
+        locks.push_back(*rig.core->lockedByUsAt());
+    }
+    EXPECT_EQ(rig.sim.screen.lockRequests(), locks);
+    for (const std::string& line : rig.lines())
+        EXPECT_TRUE(line.starts_with("> ")) << line;
 }
 
 TEST(LockEstimateTest, AWalkTooShortToReplayHasNoEstimate) {
