@@ -6,7 +6,7 @@ namespace varnel::linux_platform {
 
 DBusFollower::DBusFollower(QDBusConnection bus, QDBusMessage call, const QString& signalPath,
                            const QString& signalInterface, const QString& signalName, Hooks hooks)
-    : bus_(bus), read_(std::move(call)), hooks_(std::move(hooks)),
+    : bus_(bus), read_(call), hooks_(std::move(hooks)),
       watcher_(read_.service(), bus_, QDBusServiceWatcher::WatchForOwnerChange),
       signal_(bus_, read_.service(), signalPath, signalInterface, signalName, [this](const QDBusMessage& m) {
           if (hooks_.signalled) hooks_.signalled(m);
