@@ -46,7 +46,7 @@ fi
 if [ -z "$program" ]; then
   program=$PWD/build/src/varnel
   if [ ! -x "$program" ] || [ ! -e build/src/libvarnel_quick.so ]; then
-    bash scripts/setup.sh build >&2
+    bash scripts/setup.sh --program build >&2
   fi
 fi
 

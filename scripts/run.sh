@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up and builds, runs the simulator on the walk-away example (a phone on the desk, carried away, and
-# the screen locked), then draws what Varnel looks like: its screenshot mode writes the panel, settings and
-# learning window images, light and dark, into ./screenshots/, for two watched devices
-# (examples/demo-settings.v1). Needs neither Bluetooth nor a display.
+# Installs and builds only what the program and the simulator need (scripts/setup.sh --program), runs the
+# simulator on the walk-away example (a phone on the desk, carried away, and the screen locked), then draws
+# what Varnel looks like: its screenshot mode writes the panel, settings and learning window images, light
+# and dark, into ./screenshots/, for two watched devices (examples/demo-settings.v1). Needs neither
+# Bluetooth nor a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh build >/dev/null
+bash scripts/setup.sh --program build >/dev/null
 ./build/src/varnel-sim "${1:-examples/walk-away.sim}"
 
 echo

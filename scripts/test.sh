@@ -12,16 +12,16 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== normal build"
 bash scripts/setup.sh build
-ctest --test-dir build --output-on-failure -j2
+ctest --test-dir build --output-on-failure --no-tests=error -j2
 
 echo "== sanitizer build (ASan + UBSan)"
 bash scripts/setup.sh build-sanitize -DVARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-ctest --test-dir build-sanitize --output-on-failure -j2
+ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j2
 
 # Only the two test programs: the rest of the project under ThreadSanitizer would take long to build.
 echo "== thread sanitizer build (TSan): learning and estimate tests"
 bash scripts/setup.sh build-tsan -DVARNEL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -- unit_learning unit_sim
-ctest --test-dir build-tsan -R '^(learning|sim)\.' --output-on-failure -j2
+ctest --test-dir build-tsan -R '^(learning|sim)\.' --output-on-failure --no-tests=error -j2
 
 echo "== fuzz targets (libFuzzer + ASan + UBSan), 20 s each"
 bash scripts/fuzz.sh 20
