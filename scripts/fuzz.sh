@@ -33,7 +33,7 @@ done
 seconds=${1:-60}
 shift || true
 
-bash scripts/setup.sh "$build" -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ "${sanitizers[@]}" >/dev/null
+bash scripts/setup.sh "$build" -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DVARNEL_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ "${sanitizers[@]}" >/dev/null
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -44,7 +44,9 @@ if ! $program; then
          # the package test: the Debian package built with CPack, its dependencies, its metadata and lintian
          dpkg-dev file lintian appstream desktop-file-utils
          # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
-         clang libclang-rt-dev)
+         clang libclang-rt-dev
+         # the style checks: the format of every C++ file and the clang-tidy checks
+         clang-format clang-tidy)
 fi
 
 missing() {
