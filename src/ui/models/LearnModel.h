@@ -48,7 +48,7 @@ class LearnModel : public QObject {
     Q_PROPERTY(QString walkingText READ walkingText CONSTANT)
     Q_PROPERTY(QString nowHeader READ nowHeader CONSTANT)
     Q_PROPERTY(QString weakestHeader READ weakestHeader CONSTANT)
-    Q_PROPERTY(LearnRowsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(varnel::ui::LearnRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(QString finishText READ finishText CONSTANT)
     Q_PROPERTY(bool canFinish READ canFinish NOTIFY changed)
     Q_PROPERTY(QString finishHelp READ finishHelp NOTIFY changed)
@@ -65,8 +65,8 @@ class LearnModel : public QObject {
     Q_PROPERTY(QString applyText READ applyText NOTIFY changed)
     // The range shown large is the one picked, which starts at the suggestion and is the one applied; what it
     // costs, from the walk's readings and the desk minutes before it, is worked out for it.
-    Q_PROPERTY(WalkEstimate* estimate READ estimate CONSTANT)
-    Q_PROPERTY(PickedRangeModel* pick READ pick CONSTANT)
+    Q_PROPERTY(varnel::ui::WalkEstimate* estimate READ estimate CONSTANT)
+    Q_PROPERTY(varnel::ui::PickedRangeModel* pick READ pick CONSTANT)
 
     // After a walk in which no device was heard enough.
     Q_PROPERTY(QString notHeardSymbol READ notHeardSymbol CONSTANT)
