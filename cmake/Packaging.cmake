@@ -69,6 +69,7 @@ set(varnel_depends
     qml6-module-qtquick-layouts
     qml6-module-qtquick-shapes
     qml6-module-qtquick-window
+    qml6-module-qtqml-models
     qt6-qpa-plugins
     fonts-material-design-icons-iconfont
     libcanberra0

@@ -23,7 +23,8 @@ packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev qt6-base-dev libdb
 lean=(# the views: Qt Quick and the QML modules they load at run time, the platform plugins and the icon font
       qt6-declarative-dev qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
       qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-layouts
-      qml6-module-qtquick-shapes qml6-module-qtquick-window qt6-qpa-plugins fonts-material-design-icons-iconfont
+      qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-models qt6-qpa-plugins
+      fonts-material-design-icons-iconfont
       # the screenshot mode's font, the same on every machine
       fonts-inter
       # the learn window's chime

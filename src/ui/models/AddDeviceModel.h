@@ -20,7 +20,7 @@ class AddDeviceModel : public QObject {
     Q_PROPERTY(bool open READ open WRITE setOpen NOTIFY openChanged)
     Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
-    Q_PROPERTY(CandidateListModel* candidates READ candidates CONSTANT)
+    Q_PROPERTY(varnel::ui::CandidateListModel* candidates READ candidates CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString addSymbol READ addSymbol CONSTANT)
     Q_PROPERTY(QString closeSymbol READ closeSymbol CONSTANT)

@@ -25,7 +25,7 @@ QString countdownText(double remaining);
 // The range-learning window: which of its four screens shows and everything on them, all derived from the
 // engine's walk (`Core::learn`), and one engine command per button. The window is closed through
 // `closeWindow`, which cancels a walk still there.
-class LearnModel : public ShownModel {
+class LearnModel : public varnel::ui::ShownModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the learn window")
@@ -49,7 +49,7 @@ class LearnModel : public ShownModel {
     Q_PROPERTY(QString walkingText READ walkingText CONSTANT)
     Q_PROPERTY(QString nowHeader READ nowHeader CONSTANT)
     Q_PROPERTY(QString weakestHeader READ weakestHeader CONSTANT)
-    Q_PROPERTY(LearnRowsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(varnel::ui::LearnRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(QString finishText READ finishText CONSTANT)
     Q_PROPERTY(bool canFinish READ canFinish NOTIFY changed)
     Q_PROPERTY(QString finishHelp READ finishHelp NOTIFY changed)
@@ -66,8 +66,8 @@ class LearnModel : public ShownModel {
     Q_PROPERTY(QString applyText READ applyText NOTIFY changed)
     // The range shown large is the one picked, which starts at the suggestion and is the one applied; what it
     // costs, from the walk's readings and the desk minutes before it, is worked out for it.
-    Q_PROPERTY(WalkEstimate* estimate READ estimate CONSTANT)
-    Q_PROPERTY(PickedRangeModel* pick READ pick CONSTANT)
+    Q_PROPERTY(varnel::ui::WalkEstimate* estimate READ estimate CONSTANT)
+    Q_PROPERTY(varnel::ui::PickedRangeModel* pick READ pick CONSTANT)
 
     // After a walk in which no device was heard enough.
     Q_PROPERTY(QString notHeardSymbol READ notHeardSymbol CONSTANT)

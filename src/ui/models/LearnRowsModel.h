@@ -21,7 +21,7 @@ struct LearnRow {
 
 // The rows of a table of the learn window, worked out from the engine each time they are read. Rows are
 // only inserted or removed when their number changes.
-class LearnRowsModel : public CountedRowsModel {
+class LearnRowsModel : public varnel::ui::CountedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the learn window's model")

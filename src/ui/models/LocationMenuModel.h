@@ -20,7 +20,7 @@ class LocationMenuModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
     Q_PROPERTY(QString help READ help CONSTANT)
-    Q_PROPERTY(MenuItemsModel* items READ items CONSTANT)
+    Q_PROPERTY(varnel::ui::MenuItemsModel* items READ items CONSTANT)
   public:
     explicit LocationMenuModel(Core& core, QObject* parent = nullptr);
 

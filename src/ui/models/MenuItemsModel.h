@@ -22,7 +22,7 @@ struct MenuEntry {
 
 // The rows of a pop-up menu, worked out from the engine each time they are read. Rows are only inserted
 // or removed when their number changes, so a menu that is open while the engine publishes keeps its items.
-class MenuItemsModel : public CountedRowsModel {
+class MenuItemsModel : public varnel::ui::CountedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Menus belong to their view models")

@@ -22,21 +22,21 @@ namespace varnel::ui {
 // The tray panel's model: one view model per part of the panel, all following the engine while the panel
 // is shown. A hidden panel costs nothing: engine changes are not passed on until it shows again, and then
 // once.
-class PanelModel : public ShownModel {
+class PanelModel : public varnel::ui::ShownModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the program")
-    Q_PROPERTY(HeaderModel* header READ header CONSTANT)
-    Q_PROPERTY(PowerButtonModel* powerButton READ powerButton CONSTANT)
-    Q_PROPERTY(LowPowerButtonModel* lowPowerButton READ lowPowerButton CONSTANT)
-    Q_PROPERTY(UpdateBannerModel* updateBanner READ updateBanner CONSTANT)
-    Q_PROPERTY(SignalCardListModel* cards READ cards CONSTANT)
-    Q_PROPERTY(LocationMenuModel* locationMenu READ locationMenu CONSTANT)
-    Q_PROPERTY(RangeStepperModel* rangeStepper READ rangeStepper CONSTANT)
-    Q_PROPERTY(DelayStepperModel* delayStepper READ delayStepper CONSTANT)
-    Q_PROPERTY(PauseMenuModel* pauseMenu READ pauseMenu CONSTANT)
+    Q_PROPERTY(varnel::ui::HeaderModel* header READ header CONSTANT)
+    Q_PROPERTY(varnel::ui::PowerButtonModel* powerButton READ powerButton CONSTANT)
+    Q_PROPERTY(varnel::ui::LowPowerButtonModel* lowPowerButton READ lowPowerButton CONSTANT)
+    Q_PROPERTY(varnel::ui::UpdateBannerModel* updateBanner READ updateBanner CONSTANT)
+    Q_PROPERTY(varnel::ui::SignalCardListModel* cards READ cards CONSTANT)
+    Q_PROPERTY(varnel::ui::LocationMenuModel* locationMenu READ locationMenu CONSTANT)
+    Q_PROPERTY(varnel::ui::RangeStepperModel* rangeStepper READ rangeStepper CONSTANT)
+    Q_PROPERTY(varnel::ui::DelayStepperModel* delayStepper READ delayStepper CONSTANT)
+    Q_PROPERTY(varnel::ui::PauseMenuModel* pauseMenu READ pauseMenu CONSTANT)
     Q_PROPERTY(bool canAddDevice READ canAddDevice NOTIFY changed)
-    Q_PROPERTY(AddDeviceModel* addDevice READ addDevice CONSTANT)
+    Q_PROPERTY(varnel::ui::AddDeviceModel* addDevice READ addDevice CONSTANT)
     // Whether the add-device section is open; may be set before the panel first shows.
     Q_PROPERTY(bool adding READ adding WRITE setAdding NOTIFY addingChanged)
     Q_PROPERTY(QString learnText READ learnText CONSTANT)

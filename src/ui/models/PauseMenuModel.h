@@ -19,7 +19,7 @@ class PauseMenuModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
     Q_PROPERTY(bool showIndicator READ showIndicator NOTIFY changed)
-    Q_PROPERTY(MenuItemsModel* items READ items CONSTANT)
+    Q_PROPERTY(varnel::ui::MenuItemsModel* items READ items CONSTANT)
   public:
     explicit PauseMenuModel(Core& core, QObject* parent = nullptr);
 

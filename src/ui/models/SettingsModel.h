@@ -18,7 +18,7 @@ QString versionText(const QString& version, const QString& build);
 // The settings window's model: the switches that are not part of everyday use. It holds no values of its
 // own: every value is read from the engine when asked, and every control writes through at once, so a
 // change the engine refuses shows the real state again at the next redraw.
-class SettingsModel : public ShownModel {
+class SettingsModel : public varnel::ui::ShownModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the program")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include "ui/EngineBridge.h"
 
@@ -10,6 +11,7 @@ namespace varnel::ui {
 // nothing, and on becoming active it catches up at once with all that changed meanwhile.
 class ShownModel : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
   public:
     bool active() const { return active_; }

@@ -40,8 +40,8 @@ class SignalCardModel : public QObject {
     Q_PROPERTY(QString linePath READ linePath NOTIFY changed)
     Q_PROPERTY(QString areaPath READ areaPath NOTIFY changed)
     Q_PROPERTY(QString thresholdPath READ thresholdPath NOTIFY changed)
-    Q_PROPERTY(MenuItemsModel* editMenu READ editMenu CONSTANT)
-    Q_PROPERTY(MenuItemsModel* contextMenu READ contextMenu CONSTANT)
+    Q_PROPERTY(varnel::ui::MenuItemsModel* editMenu READ editMenu CONSTANT)
+    Q_PROPERTY(varnel::ui::MenuItemsModel* contextMenu READ contextMenu CONSTANT)
   public:
     SignalCardModel(Core& core, Uuid device, int window, QObject* parent = nullptr);
 

@@ -43,7 +43,7 @@ class StepperModel : public QObject {
 
 // The current location's lock range, one dBm a step between -95 and -45 dBm; each step is one engine
 // command.
-class RangeStepperModel : public StepperModel {
+class RangeStepperModel : public varnel::ui::StepperModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's model")
@@ -76,7 +76,7 @@ class RangeStepperModel : public StepperModel {
 
 // The current location's lock delay: one second a step up to 10 s, five above, between 2 and 60 s; each step
 // is one engine command.
-class DelayStepperModel : public StepperModel {
+class DelayStepperModel : public varnel::ui::StepperModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's model")
@@ -96,7 +96,7 @@ class DelayStepperModel : public StepperModel {
 
 // The range the learn result will apply, one dBm a step between the lock range's limits. It starts at the
 // walk's suggestion, and changes nothing until the result is applied.
-class PickedRangeModel : public StepperModel {
+class PickedRangeModel : public varnel::ui::StepperModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the learn window's model")

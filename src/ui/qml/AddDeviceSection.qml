@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -37,7 +39,6 @@ Item {
         topPadding: 9
         bottomPadding: 9
         background: Shape {
-            id: dashed
             antialiasing: true
             ShapePath {
                 strokeColor: Theme.alpha(Theme.primary, 0.15)
@@ -48,36 +49,21 @@ Item {
                 // A rounded rectangle of radius 10, drawn half a point inside the card.
                 startX: 10.5
                 startY: 0.5
-                PathLine { x: dashed.width - 10.5; y: 0.5 }
-                PathArc { x: dashed.width - 0.5; y: 10.5; radiusX: 10; radiusY: 10 }
-                PathLine { x: dashed.width - 0.5; y: dashed.height - 10.5 }
-                PathArc { x: dashed.width - 10.5; y: dashed.height - 0.5; radiusX: 10; radiusY: 10 }
-                PathLine { x: 10.5; y: dashed.height - 0.5 }
-                PathArc { x: 0.5; y: dashed.height - 10.5; radiusX: 10; radiusY: 10 }
+                PathLine { x: addCard.width - 10.5; y: 0.5 }
+                PathArc { x: addCard.width - 0.5; y: 10.5; radiusX: 10; radiusY: 10 }
+                PathLine { x: addCard.width - 0.5; y: addCard.height - 10.5 }
+                PathArc { x: addCard.width - 10.5; y: addCard.height - 0.5; radiusX: 10; radiusY: 10 }
+                PathLine { x: 10.5; y: addCard.height - 0.5 }
+                PathArc { x: 0.5; y: addCard.height - 10.5; radiusX: 10; radiusY: 10 }
                 PathLine { x: 0.5; y: 10.5 }
                 PathArc { x: 10.5; y: 0.5; radiusX: 10; radiusY: 10 }
             }
         }
-        contentItem: Item {
-            implicitHeight: addLabel.implicitHeight
-            Row {
-                id: addLabel
-                anchors.centerIn: parent
-                spacing: 6
-                SymbolText {
-                    anchors.verticalCenter: parent.verticalCenter
-                    symbol: section.addDevice.addSymbol
-                    font.pixelSize: 13
-                    color: Theme.secondary
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: section.addDevice.title
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    color: Theme.secondary
-                }
-            }
+        contentItem: SymbolCaption {
+            spacing: 6
+            symbol: section.addDevice.addSymbol
+            text: section.addDevice.title
+            color: Theme.secondary
         }
         Accessible.name: section.addDevice.title
         FocusRing {

@@ -11,45 +11,35 @@ Rectangle {
     readonly property int padding: 24
 
     width: 380
-    implicitHeight: Math.ceil(content.item ? content.item.implicitHeight : 0) + 2 * padding
+    implicitHeight: Math.ceil(content.item ? (content.item as Item).implicitHeight : 0) + 2 * padding
     height: implicitHeight
     color: Theme.window
 
-    // A new screen is a new item: the walk's ring starts where the walk stands, without animating.
+    // A new screen is a new item: the walk's ring starts where the walk stands, without animating. Each is
+    // made with the model it shows.
     Loader {
         id: content
+        readonly property string screen: {
+            switch (root.model.screen) {
+            case LearnModel.Recording:
+                return "LearnRecording.qml";
+            case LearnModel.Result:
+                return "LearnResult.qml";
+            case LearnModel.NotHeard:
+                return "LearnNotHeard.qml";
+            default:
+                return "LearnIntro.qml";
+            }
+        }
+        function show() {
+            setSource(screen, { model: root.model });
+        }
+
         x: root.padding
         y: root.padding
         width: root.width - 2 * root.padding
-        height: item ? item.implicitHeight : 0
-        sourceComponent: {
-            switch (root.model.screen) {
-            case LearnModel.Recording:
-                return recording;
-            case LearnModel.Result:
-                return result;
-            case LearnModel.NotHeard:
-                return notHeard;
-            default:
-                return intro;
-            }
-        }
-    }
-
-    Component {
-        id: intro
-        LearnIntro { model: root.model }
-    }
-    Component {
-        id: recording
-        LearnRecording { model: root.model }
-    }
-    Component {
-        id: result
-        LearnResult { model: root.model }
-    }
-    Component {
-        id: notHeard
-        LearnNotHeard { model: root.model }
+        height: item ? (item as Item).implicitHeight : 0
+        onScreenChanged: show()
+        Component.onCompleted: show()
     }
 }

@@ -74,27 +74,12 @@ ColumnLayout {
             control: learn
             controlRadius: 8
         }
-        contentItem: Item {
-            implicitHeight: learnLabel.implicitHeight
-            Row {
-                id: learnLabel
-                anchors.centerIn: parent
-                spacing: 5
-                SymbolText {
-                    anchors.verticalCenter: parent.verticalCenter
-                    symbol: block.panel.learnSymbol
-                    font.pixelSize: 13
-                    color: Theme.accentText
-                }
-                Text {
-                    objectName: "learnLabel"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: block.panel.learnText
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    color: Theme.accentText
-                }
-            }
+        contentItem: SymbolCaption {
+            spacing: 5
+            symbol: block.panel.learnSymbol
+            text: block.panel.learnText
+            color: Theme.accentText
+            captionName: "learnLabel"
         }
         onClicked: block.panel.openLearnWindow()
     }

@@ -15,7 +15,7 @@ MenuItem {
     // Appended to the row's key for its object name, to tell the menus of several cards apart.
     property string nameSuffix
     // The width that shows the whole label.
-    readonly property real naturalWidth: separator ? 0 : leftPadding + 22 + caption.implicitWidth + rightPadding
+    readonly property real naturalWidth: separator ? 0 : leftPadding + implicitContentWidth + rightPadding
 
     objectName: key + nameSuffix
     text: label
@@ -26,42 +26,13 @@ MenuItem {
     topPadding: 0
     bottomPadding: 0
 
-    contentItem: Item {
-        Rectangle {
-            visible: item.separator
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
-            height: 1
-            color: Theme.alpha(Theme.primary, 0.12)
-        }
-        Row {
-            visible: !item.separator
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
-            spacing: 6
-            SymbolText {
-                width: 16
-                symbol: item.symbol
-                visible: item.symbol !== ""
-                font.pixelSize: 13
-                color: caption.color
-            }
-            Item {
-                width: 16
-                height: 1
-                visible: item.symbol === ""
-            }
-            Text {
-                id: caption
-                width: parent.width - 22
-                text: item.label
-                elide: Text.ElideMiddle
-                font.pixelSize: 13
-                color: !item.enabled ? Theme.tertiary
-                     : item.highlighted ? "white"
-                     : item.destructive ? Theme.red : Theme.primary
-            }
-        }
+    contentItem: ModelMenuItemContent {
+        symbol: item.symbol
+        label: item.label
+        separator: item.separator
+        color: !item.enabled ? Theme.tertiary
+             : item.highlighted ? "white"
+             : item.destructive ? Theme.red : Theme.primary
     }
     background: Rectangle {
         radius: 4

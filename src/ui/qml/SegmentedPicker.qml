@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Varnel
@@ -40,7 +42,7 @@ Rectangle {
                 readonly property bool selected: index === picker.currentIndex
 
                 objectName: picker.namePrefix + index
-                implicitWidth: Math.max(56, caption.implicitWidth + 20)
+                implicitWidth: Math.max(56, implicitContentWidth + 20)
                 implicitHeight: 20
                 padding: 0
                 focusPolicy: selected ? Qt.StrongFocus : Qt.ClickFocus
@@ -50,8 +52,8 @@ Rectangle {
                 checkable: true
                 checked: selected
                 onToggled: checked = Qt.binding(() => segment.selected)
-                Keys.onLeftPressed: picker.chooseBeside(index, -1)
-                Keys.onRightPressed: picker.chooseBeside(index, 1)
+                Keys.onLeftPressed: picker.chooseBeside(segment.index, -1)
+                Keys.onRightPressed: picker.chooseBeside(segment.index, 1)
                 FocusRing {
                     control: segment
                     controlRadius: 5
@@ -62,7 +64,6 @@ Rectangle {
                          : segment.down ? Theme.alpha(Theme.primary, 0.10) : "transparent"
                 }
                 contentItem: Text {
-                    id: caption
                     text: segment.modelData
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -70,7 +71,7 @@ Rectangle {
                     font.weight: segment.selected ? Font.DemiBold : Font.Normal
                     color: segment.selected ? "white" : Theme.primary
                 }
-                onClicked: picker.chosen(index)
+                onClicked: picker.chosen(segment.index)
             }
         }
     }

@@ -39,19 +39,8 @@ Button {
             font.weight: Font.DemiBold
             color: "white"
         }
-        Rectangle {
-            implicitWidth: action.implicitWidth + 20
-            implicitHeight: action.implicitHeight + 6
-            radius: height / 2
-            color: Qt.rgba(1, 1, 1, 0.25)
-            Text {
-                id: action
-                anchors.centerIn: parent
-                text: banner.notice.actionText
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: "white"
-            }
+        Pill {
+            text: banner.notice.actionText
         }
     }
     onClicked: banner.notice.check()

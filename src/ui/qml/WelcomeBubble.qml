@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Shapes
 import Varnel
@@ -27,6 +29,8 @@ Item {
     Repeater {
         model: root.translucent ? 10 : 0
         Shape {
+            id: shadow
+            required property int index
             x: body.x
             y: body.y + 4
             width: body.width
@@ -35,7 +39,7 @@ Item {
             ShapePath {
                 fillColor: Qt.rgba(0, 0, 0, 0.028)
                 strokeColor: Qt.rgba(0, 0, 0, 0.028)
-                strokeWidth: 2 * (index + 1)
+                strokeWidth: 2 * (shadow.index + 1)
                 joinStyle: ShapePath.RoundJoin
                 PathSvg { path: root.outline }
             }
