@@ -38,12 +38,14 @@ struct Bench {
     Bench() {
         sim.preferences.write("tolvane.varnel", "settings.v1", threeDevices);
         core = std::make_unique<Core>(sim.platform());
-        for (const auto& d : core->settings().devices) ids.push_back(d.id);
+        for (const auto& d : core->settings().devices)
+            ids.push_back(d.id);
     }
     // 16 s of readings at 10 per second for every device.
     void fill() {
         for (int step = 0; step < 160; ++step) {
-            for (const auto& id : ids) core->record(id, -60 - step % 7, true);
+            for (const auto& id : ids)
+                core->record(id, -60 - step % 7, true);
             sim.world.runFor(0.1);
         }
     }
@@ -52,7 +54,8 @@ struct Bench {
 void BM_Tick(benchmark::State& state) {
     Bench b;
     b.fill();
-    for (auto _ : state) CoreProbe::tick(*b.core);
+    for (auto _ : state)
+        CoreProbe::tick(*b.core);
     state.counters["samples"] = double(b.core->live().begin()->second.samples.size());
 }
 BENCHMARK(BM_Tick);

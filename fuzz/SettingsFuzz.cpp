@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string_view own = input.substr(0, split);
-    const std::string_view earlier = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+    const std::string_view earlier =
+        split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
     const bool ownDecodes = roundTrip(own);
     const bool earlierDecodes = roundTrip(earlier);
     // Neither decoding, the engine starts on the defaults whatever the bytes were: nothing new to see there.
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sim.radio.declare(setup);
         }
         sim.world.runFor(8);
-        for (const auto& device : settings.devices) sim.radio.setInRange(device.id, false);
+        for (const auto& device : settings.devices)
+            sim.radio.setInRange(device.id, false);
         sim.world.runFor(8);
         check(!core.settings().modes.empty());
     }

@@ -9,12 +9,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "linux/AgentUnit.h"
 #include "linux/BluezCentral.h"
 #include "linux/HciRssiReader.h"
-#include "model/SettingsStore.h"
-#include "linux/AgentUnit.h"
 #include "linux/ProcFacts.h"
 #include "linux/XdgPaths.h"
+#include "model/SettingsStore.h"
 
 namespace varnel::app {
 namespace {

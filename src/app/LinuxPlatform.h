@@ -7,8 +7,8 @@
 
 #include <QDBusConnection>
 
-#include "engine/Platform.h"
 #include "engine/ActivityLog.h"
+#include "engine/Platform.h"
 #include "linux/DesktopNotifications.h"
 #include "linux/FileLog.h"
 #include "linux/FilePreferences.h"

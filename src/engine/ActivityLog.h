@@ -18,7 +18,7 @@ std::string activityLogLine(Instant at, std::string_view message);
 
 // The activity log: one line per event, stamped with the local time. Silent in screenshot mode.
 class ActivityLog {
-public:
+  public:
     // The longest message kept whole: text from outside is cut where it comes in, this bounds what a
     // user's own long names add up to.
     static constexpr std::size_t longestMessage = 4096;
@@ -30,7 +30,7 @@ public:
         if (!quiet_) sink_.append(activityLogLine(clock_.wall(), clipped(message, longestMessage)));
     }
 
-private:
+  private:
     const Clock& clock_;
     LogSink& sink_;
     bool quiet_;

@@ -25,6 +25,8 @@ std::optional<std::int64_t> buildNumber(std::string_view text) {
     return magnitude == largest + 1 ? INT64_MIN : -std::int64_t(magnitude);
 }
 
-std::string appVersion(const std::optional<std::string>& carried) { return carried.value_or("1.0.0"); }
+std::string appVersion(const std::optional<std::string>& carried) {
+    return carried.value_or("1.0.0");
+}
 
 } // namespace varnel

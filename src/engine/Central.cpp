@@ -9,7 +9,8 @@ namespace varnel {
 
 std::string gattUuid(const std::string& text) {
     std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (lower.size() == 4) return "0000" + lower + "-0000-1000-8000-00805f9b34fb";
     if (lower.size() == 8) return lower + "-0000-1000-8000-00805f9b34fb";
     return lower;

@@ -57,7 +57,7 @@ class Peripheral;
 using PeripheralRef = std::shared_ptr<Peripheral>;
 
 class PeripheralDelegate {
-public:
+  public:
     virtual ~PeripheralDelegate() = default;
     virtual void didDiscoverServices(const PeripheralRef& p, const MaybeError& error) = 0;
     virtual void didDiscoverCharacteristics(const PeripheralRef& p, const GattService& service,
@@ -68,7 +68,7 @@ public:
 };
 
 class Peripheral {
-public:
+  public:
     virtual ~Peripheral() = default;
     virtual Uuid identifier() const = 0;
     virtual std::optional<std::string> name() const = 0;
@@ -76,7 +76,8 @@ public:
     virtual void setDelegate(PeripheralDelegate* delegate) = 0;
     virtual void readRSSI() = 0;
     virtual void discoverServices(const std::vector<std::string>& uuids) = 0;
-    virtual void discoverCharacteristics(const std::vector<std::string>& uuids, const GattService& service) = 0;
+    virtual void discoverCharacteristics(const std::vector<std::string>& uuids,
+                                         const GattService& service) = 0;
     virtual void readValue(const GattCharacteristic& characteristic) = 0;
     virtual std::optional<std::vector<GattService>> services() const = 0;
 };
@@ -84,7 +85,7 @@ public:
 class Central;
 
 class CentralDelegate {
-public:
+  public:
     virtual ~CentralDelegate() = default;
     virtual void centralDidUpdateState(Central& central) = 0;
     virtual void didDiscover(Central& central, const PeripheralRef& p, const Advertisement& ad, int rssi) = 0;
@@ -94,7 +95,7 @@ public:
 };
 
 class Central {
-public:
+  public:
     virtual ~Central() = default;
     virtual CentralState state() const = 0;
     // No service filter; every advertisement is reported, duplicates included.

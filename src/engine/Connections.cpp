@@ -1,6 +1,6 @@
+#include "engine/Core.h"
 #include "engine/DeviceKinds.h"
 #include "engine/ModelValue.h"
-#include "engine/Core.h"
 #include "model/Text.h"
 
 namespace varnel {
@@ -62,7 +62,8 @@ void Core::didDiscoverCharacteristics(const PeripheralRef& p, const GattService&
         }
 }
 
-void Core::didUpdateValue(const PeripheralRef& p, const GattCharacteristic& characteristic, const MaybeError& error) {
+void Core::didUpdateValue(const PeripheralRef& p, const GattCharacteristic& characteristic,
+                          const MaybeError& error) {
     if (error) {
         log("Model read failed: " + clipped(error->description));
         return;
@@ -72,10 +73,12 @@ void Core::didUpdateValue(const PeripheralRef& p, const GattCharacteristic& char
     if (!model) return;
     const Uuid id = p->identifier();
     std::size_t index = 0;
-    while (index < settings_.devices.size() && settings_.devices[index].id != id) ++index;
+    while (index < settings_.devices.size() && settings_.devices[index].id != id)
+        ++index;
     if (index == settings_.devices.size()) return;
     updateSettings([&](Settings& s) { s.devices[index].model = *model; });
-    if (auto kind = kindFromModel(*model)) updateSettings([&](Settings& s) { s.devices[index].kind = *kind; });
+    if (auto kind = kindFromModel(*model))
+        updateSettings([&](Settings& s) { s.devices[index].kind = *kind; });
     log(settings_.devices[index].label() + " is a " + clipped(*model));
 }
 

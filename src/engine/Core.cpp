@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/SettingsStore.h"
 #include "engine/LoginItem.h"
+#include "model/SettingsStore.h"
 
 namespace varnel {
 namespace {
@@ -16,7 +16,8 @@ bool hasArgument(const std::vector<std::string>& args, const std::string& wanted
 } // namespace
 
 Core::Core(Platform platform)
-    : platform_(std::move(platform)), log_(platform_.clock, platform_.log, hasArgument(platform_.arguments, "--snapshot")),
+    : platform_(std::move(platform)),
+      log_(platform_.clock, platform_.log, hasArgument(platform_.arguments, "--snapshot")),
       demo_(hasArgument(platform_.arguments, "--snapshot")) {
     startUp();
 }
@@ -43,13 +44,14 @@ void Core::startUp() {
         settings_.locationsVersion.reset();
     }
     const auto& modes = settings_.modes;
-    bool selectionValid = settings_.selectedMode && std::any_of(modes.begin(), modes.end(), [&](const LockMode& m) {
-                              return m.id == *settings_.selectedMode;
-                          });
+    bool selectionValid = settings_.selectedMode &&
+                          std::any_of(modes.begin(), modes.end(),
+                                      [&](const LockMode& m) { return m.id == *settings_.selectedMode; });
     if (!selectionValid) updateSettings([](Settings& s) { s.selectedMode = s.modes.front().id; });
     migrateToLocations();
     rollLockDay();
-    for (const auto& device : settings_.devices) live_[device.id].trackedSince = now();
+    for (const auto& device : settings_.devices)
+        live_[device.id].trackedSince = now();
     published();
     restartIfReplaced();
 
@@ -72,9 +74,10 @@ void Core::startUp() {
 
     if (!demo_) {
         const LockMode& current = mode();
-        log(std::string("Varnel started (") + (LoginItem::runningUnderAgent(platform_.processes) ? "agent" : "manual") +
-            "), location " + current.name + " " + current.summary() + ", " +
-            std::to_string(settings_.devices.size()) + " device(s)");
+        log(std::string("Varnel started (") +
+            (LoginItem::runningUnderAgent(platform_.processes) ? "agent" : "manual") + "), location " +
+            current.name + " " + current.summary() + ", " + std::to_string(settings_.devices.size()) +
+            " device(s)");
         LoginItem::migrate(loginContext());
         if (migratedFromPellow_) {
             log("Carried over " + std::to_string(settings_.devices.size()) + " device(s) and " +

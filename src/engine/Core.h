@@ -1,8 +1,8 @@
 #pragma once
 
 #include <deque>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ActivityLog.h"
 #include "engine/Central.h"
-#include "engine/Platform.h"
 #include "engine/DeskStretch.h"
 #include "engine/LearnSession.h"
+#include "engine/LoginItem.h"
+#include "engine/Platform.h"
 #include "model/Records.h"
 #include "model/SettingsStore.h"
-#include "engine/ActivityLog.h"
-#include "engine/LoginItem.h"
 
 namespace varnel {
 

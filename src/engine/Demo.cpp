@@ -3,8 +3,8 @@
 // are never saved.
 #include <cmath>
 
-#include "engine/DeviceKinds.h"
 #include "engine/Core.h"
+#include "engine/DeviceKinds.h"
 
 namespace varnel {
 namespace {

@@ -11,7 +11,8 @@ void Core::add(Discovered candidate) {
         return;
     }
     changeSettings([&](Settings& s) {
-        s.devices.push_back(TrackedDevice{.id = candidate.id, .name = candidate.name, .kind = candidate.kind});
+        s.devices.push_back(
+            TrackedDevice{.id = candidate.id, .name = candidate.name, .kind = candidate.kind});
     });
 
     // The discovery reading goes in at once, so the new device reads "measuring" rather than "not found".
@@ -32,7 +33,8 @@ void Core::remove(TrackedDevice device) {
         if (it->second.peripheral && cm_) cm_->cancelConnection(it->second.peripheral);
         live_.erase(it);
     }
-    changeSettings([&](Settings& s) { std::erase_if(s.devices, [&](const auto& d) { return d.id == device.id; }); });
+    changeSettings(
+        [&](Settings& s) { std::erase_if(s.devices, [&](const auto& d) { return d.id == device.id; }); });
     log("Removed " + device.label());
 }
 
@@ -46,8 +48,10 @@ void Core::rename(TrackedDevice device) {
     if (!found) return;
     const std::string before = found->label();
     TrackedDevice renamed = *found;
-    if (answer->empty() || *answer == renamed.name) renamed.customName.reset();
-    else renamed.customName = *answer;
+    if (answer->empty() || *answer == renamed.name)
+        renamed.customName.reset();
+    else
+        renamed.customName = *answer;
     changeSettings([&](Settings& s) {
         for (auto& d : s.devices)
             if (d.id == device.id) d = renamed;

@@ -72,7 +72,8 @@ void Core::cancelLearning() {
 }
 
 void Core::applyLearned(int threshold) {
-    const std::optional<Uuid> target = learn_ && learn_->locationID ? learn_->locationID : settings_.selectedMode;
+    const std::optional<Uuid> target =
+        learn_ && learn_->locationID ? learn_->locationID : settings_.selectedMode;
     // What the walk learned is its suggestion: a range picked beside it is the user's own and is not marked
     // learned, though the suggestion stays known as the location's learned range.
     const std::optional<int> learned = learn_ ? learn_->suggestion(activeDevices()) : threshold;

@@ -72,7 +72,8 @@ void Core::renameLocation(LockMode location) {
 
 void Core::deleteLocation(LockMode location) {
     if (location.builtIn || settings_.modes.size() < 2) return;
-    changeSettings([&](Settings& s) { std::erase_if(s.modes, [&](const LockMode& m) { return m.id == location.id; }); });
+    changeSettings(
+        [&](Settings& s) { std::erase_if(s.modes, [&](const LockMode& m) { return m.id == location.id; }); });
     log("Deleted location " + location.name);
     if (settings_.selectedMode == location.id && !settings_.modes.empty()) select(settings_.modes.front());
 }

@@ -3,7 +3,9 @@
 
 namespace varnel::LoginItem {
 
-bool enabled(LoginAgent& agent) { return agent.agentStatus() == AgentStatus::enabled; }
+bool enabled(LoginAgent& agent) {
+    return agent.agentStatus() == AgentStatus::enabled;
+}
 
 bool runningUnderAgent(Processes& processes) {
     return processes.environment(std::string(agentVariable)) == label ||
@@ -15,7 +17,8 @@ Failure set(const Context& c, bool on) {
         Failure failed = c.agent.registerAgent();
         if (failed)
             c.log.log("Open at login change failed: " + clipped(*failed));
-        else c.log.log("Open at login on (keep running)");
+        else
+            c.log.log("Open at login on (keep running)");
         return failed;
     }
     c.log.log("Open at login off");
@@ -36,7 +39,8 @@ void migrate(const Context& c) {
     (void)c.agent.unregisterLegacyItem();
     if (Failure failed = c.agent.registerAgent())
         c.log.log("Agent register failed: " + clipped(*failed));
-    else c.log.log("Moved login item to keep-running agent");
+    else
+        c.log.log("Moved login item to keep-running agent");
 }
 
 } // namespace varnel::LoginItem

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Platform.h"
 #include "engine/ActivityLog.h"
+#include "engine/Platform.h"
 
 namespace varnel::LoginItem {
 

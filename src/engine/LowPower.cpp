@@ -2,15 +2,20 @@
 
 namespace varnel {
 
-bool Core::onBattery() const { return platform_.power.onBattery(); }
+bool Core::onBattery() const {
+    return platform_.power.onBattery();
+}
 
-bool Core::savingPower() const { return platform_.power.systemPowerSaving() && onBattery(); }
+bool Core::savingPower() const {
+    return platform_.power.systemPowerSaving() && onBattery();
+}
 
 void Core::refreshPowerMode() {
     bool saving = savingPower();
     if (!saving) lowPowerOverride_ = false;
     LowPowerMode chosen = settings_.lowPowerMode();
-    bool active = chosen == LowPowerMode::on || (chosen == LowPowerMode::automatic && saving && !lowPowerOverride_);
+    bool active =
+        chosen == LowPowerMode::on || (chosen == LowPowerMode::automatic && saving && !lowPowerOverride_);
     if (active == lowPowerActive_) return;
     lowPowerActive_ = active;
     published();

@@ -16,7 +16,8 @@ std::pair<std::uint32_t, std::size_t> decodeAt(const Bytes& bytes, std::size_t a
     unsigned char c = bytes[at];
     std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
     std::uint32_t cp = length == 1 ? c : c & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (bytes[at + k] & 0x3F);
+    for (std::size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (bytes[at + k] & 0x3F);
     return {cp, length};
 }
 
@@ -31,10 +32,14 @@ bool validUtf8(const Bytes& bytes) {
         }
         std::size_t extra;
         std::uint32_t min;
-        if ((c & 0xE0) == 0xC0) extra = 1, min = 0x80;
-        else if ((c & 0xF0) == 0xE0) extra = 2, min = 0x800;
-        else if ((c & 0xF8) == 0xF0) extra = 3, min = 0x10000;
-        else return false;
+        if ((c & 0xE0) == 0xC0)
+            extra = 1, min = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            extra = 2, min = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            extra = 3, min = 0x10000;
+        else
+            return false;
         if (i + extra >= bytes.size()) return false;
         std::uint32_t cp = c & (0x3Fu >> extra);
         for (std::size_t k = 1; k <= extra; ++k) {
@@ -59,7 +64,8 @@ std::optional<std::string> modelFromValue(const Bytes& value) {
     }
     while (end > begin) {
         std::size_t start = end - 1;
-        while ((value[start] & 0xC0) == 0x80) --start;
+        while ((value[start] & 0xC0) == 0x80)
+            --start;
         if (!isControlOrSpace(decodeAt(value, start).first)) break;
         end = start;
     }

@@ -21,7 +21,7 @@ class CentralDelegate;
 // Two clocks: the monotonic one for every duration, the wall clock for what users read (log time stamps,
 // times of day, the day of the lock count).
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Steady now() const = 0;
     virtual Instant wall() const = 0;
@@ -29,7 +29,7 @@ public:
 
 // Work on the main loop. Everything the engine does runs there.
 class MainQueue {
-public:
+  public:
     using TaskId = std::uint64_t;
     virtual ~MainQueue() = default;
     // Runs the work once, `seconds` from now.
@@ -59,7 +59,7 @@ struct LockAnswer {
 };
 
 class ScreenLock {
-public:
+  public:
     virtual ~ScreenLock() = default;
     // The ways this system has of asking for the lock, in the order they are tried.
     virtual std::vector<std::string> lockWays() = 0;
@@ -71,7 +71,7 @@ public:
 };
 
 class PowerSource {
-public:
+  public:
     virtual ~PowerSource() = default;
     virtual bool onBattery() = 0;
     // The system-wide power saving switch, regardless of the power source.
@@ -83,7 +83,7 @@ public:
 // The computer's primary network connection, by the name its network manager gives it (for Wi-Fi, the
 // network's name as a rule).
 class NetworkSource {
-public:
+  public:
     virtual ~NetworkSource() = default;
     // Whether the computer says which network it is on at all (its network manager is there).
     virtual bool available() = 0;
@@ -95,7 +95,7 @@ public:
 
 // Asks for one line of text in a modal prompt. Nothing when the user cancels.
 class TextPrompt {
-public:
+  public:
     virtual ~TextPrompt() = default;
     virtual std::optional<std::string> ask(const std::string& title, const std::string& initial,
                                            bool allowEmpty) = 0;
@@ -103,7 +103,7 @@ public:
 
 // What the engine asks of the views.
 class UiHooks {
-public:
+  public:
     virtual ~UiHooks() = default;
     virtual void showWelcomeBack() = 0;
     virtual void announceLearningDone() = 0;
@@ -111,7 +111,7 @@ public:
 
 // The user's locale: the short time of day ("3:45 PM", "15:45").
 class LocaleFormat {
-public:
+  public:
     virtual ~LocaleFormat() = default;
     virtual std::string shortTime(Instant t) = 0;
 };
@@ -120,7 +120,7 @@ public:
 enum class Urgency { low, normal, critical };
 
 class Notifier {
-public:
+  public:
     // Why a notification could not be shown (no notification service, or it refused), in the system's words.
     using Undelivered = std::function<void(const std::string& why)>;
 
@@ -139,7 +139,7 @@ public:
 
 // Where finished activity-log lines go.
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     // One whole line: time stamp, two spaces, the message and a line feed.
     virtual void append(const std::string& line) = 0;
@@ -154,7 +154,7 @@ enum class AgentStatus { notRegistered, enabled, notFound };
 // Start at login: the keep-running agent that the service manager starts at login and again whenever the
 // program exits, and the older registration that only opened the program at login.
 class LoginAgent {
-public:
+  public:
     virtual ~LoginAgent() = default;
     virtual AgentStatus agentStatus() = 0;
     virtual Failure registerAgent() = 0;
@@ -171,7 +171,7 @@ using CopyId = long;
 
 // This process and the other copies of the program.
 class Processes {
-public:
+  public:
     virtual ~Processes() = default;
     virtual std::optional<std::string> environment(const std::string& name) = 0;
     // The running copies of the program of this user, this process left out.

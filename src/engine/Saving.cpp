@@ -51,13 +51,15 @@ void Core::save() {
     saveFailures_.push_back(why);
     if (saveFailures_.size() == 1)
         platform_.notifier.notify("Varnel cannot save its settings",
-                                  "Your settings hold while Varnel runs, but they could not be stored (" + why + ").",
+                                  "Your settings hold while Varnel runs, but they could not be stored (" +
+                                      why + ").",
                                   Urgency::normal);
 }
 
 void Core::retryFailedSave(Steady t) {
     // Nothing else may change for a long while: a disk with room again still gets the settings.
-    if (!saveFailures_.empty() && !saveWaiting_ && lastSave_ && t - *lastSave_ >= retryFailedSaveEvery) save();
+    if (!saveFailures_.empty() && !saveWaiting_ && lastSave_ && t - *lastSave_ >= retryFailedSaveEvery)
+        save();
 }
 
 void Core::reportStoredSettings(const LoadedSettings& loaded) {

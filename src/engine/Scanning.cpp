@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "engine/DeviceKinds.h"
 #include "engine/Core.h"
+#include "engine/DeviceKinds.h"
 
 namespace varnel {
 
@@ -110,11 +110,12 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
 
 void Core::lockIfBluetoothStaysOff(double seconds) {
     later(seconds, [this, outage = bluetoothOutage_] {
-        if (bluetoothOn_ || outage != bluetoothOutage_ || !settings_.enabled || !settings_.lockOnBluetoothOff() ||
-            screenLocked_ || asleep_)
+        if (bluetoothOn_ || outage != bluetoothOutage_ || !settings_.enabled ||
+            !settings_.lockOnBluetoothOff() || screenLocked_ || asleep_)
             return;
         // After a lock that was not confirmed, the next request waits its turn.
-        if (nextLockAllowed_ && now() < *nextLockAllowed_) return lockIfBluetoothStaysOff(*nextLockAllowed_ - now());
+        if (nextLockAllowed_ && now() < *nextLockAllowed_)
+            return lockIfBluetoothStaysOff(*nextLockAllowed_ - now());
         const CentralState state = cm_ ? cm_->state() : CentralState::noService;
         lockScreen("Bluetooth turned off (state " + std::to_string(int(state)) + ")");
     });

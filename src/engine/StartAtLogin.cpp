@@ -1,7 +1,7 @@
-#include "engine/Core.h"
-#include "model/Text.h"
 #include "engine/BuildNumber.h"
+#include "engine/Core.h"
 #include "engine/LoginItem.h"
+#include "model/Text.h"
 
 namespace varnel {
 

@@ -7,24 +7,36 @@ namespace varnel {
 
 std::string DeviceStatus::label() const {
     switch (value) {
-    case leaving: return "Leaving " + std::to_string(secondsLeft) + "s";
-    case measuring: return "Searching";
-    case nearby: return "Near";
-    case away: return "Away";
-    case paused: return "Paused";
-    case notFound: return "Not found";
-    case off: return "Off";
+    case leaving:
+        return "Leaving " + std::to_string(secondsLeft) + "s";
+    case measuring:
+        return "Searching";
+    case nearby:
+        return "Near";
+    case away:
+        return "Away";
+    case paused:
+        return "Paused";
+    case notFound:
+        return "Not found";
+    case off:
+        return "Off";
     }
     return "";
 }
 
 std::string_view shieldWord(Shield shield) {
     switch (shield) {
-    case Shield::covered: return "covered";
-    case Shield::checking: return "checking";
-    case Shield::lockingSoon: return "locking soon";
-    case Shield::notProtected: return "not protected";
-    case Shield::off: return "off";
+    case Shield::covered:
+        return "covered";
+    case Shield::checking:
+        return "checking";
+    case Shield::lockingSoon:
+        return "locking soon";
+    case Shield::notProtected:
+        return "not protected";
+    case Shield::off:
+        return "off";
     }
     return "";
 }
@@ -102,20 +114,24 @@ std::string Core::statusLine(Shield shield) const {
         return "Learning range \u00B7 " + std::to_string(long(learn_->remaining(now()))) + "s";
     if (learn_) return "Range learned";
     switch (shield) {
-    case Shield::covered: return "Armed";
-    case Shield::checking: return "Searching\u2026";
+    case Shield::covered:
+        return "Armed";
+    case Shield::checking:
+        return "Searching\u2026";
     case Shield::lockingSoon: {
         int smallest = INT_MAX;
         // A paused device is never leaving.
         for (const auto& d : allowedInPlace())
-            if (auto s = status(d); s.value == DeviceStatus::leaving) smallest = std::min(smallest, s.secondsLeft);
+            if (auto s = status(d); s.value == DeviceStatus::leaving)
+                smallest = std::min(smallest, s.secondsLeft);
         return "Locking in " + std::to_string(smallest == INT_MAX ? 0 : smallest) + "s";
     }
     case Shield::notProtected:
         if (!bluetoothOn_) return "Bluetooth off";
         return settings_.devices.empty() ? "No devices" : "Devices away";
     case Shield::off:
-        if (settings_.pausedUntil) return "Paused until " + platform_.locale.shortTime(*settings_.pausedUntil);
+        if (settings_.pausedUntil)
+            return "Paused until " + platform_.locale.shortTime(*settings_.pausedUntil);
         return settings_.enabled ? "All devices paused" : "Off";
     }
     return "";

@@ -70,13 +70,16 @@ void Core::tickConnections(Steady t) {
         auto it = live_.find(device.id);
         if (it == live_.end()) continue;
         Live& entry = it->second;
-        while (!entry.samples.empty() && t - entry.samples.front().at > keep) entry.samples.pop_front();
+        while (!entry.samples.empty() && t - entry.samples.front().at > keep)
+            entry.samples.pop_front();
 
         if (device.paused || !bluetoothOn_ || !entry.peripheral) continue;
         const PeripheralRef peripheral = entry.peripheral;
         if (watching() && isAllowed(device)) {
             switch (peripheral->state()) {
-            case PeripheralState::disconnected: reconnect(peripheral); break;
+            case PeripheralState::disconnected:
+                reconnect(peripheral);
+                break;
             case PeripheralState::connecting:
                 if (entry.connectingSince && t - *entry.connectingSince > 8.0) {
                     log(device.label() + " reconnect stalled, retrying");
@@ -87,7 +90,8 @@ void Core::tickConnections(Steady t) {
             case PeripheralState::connected:
                 if (tickCount_ % sampleEvery() == 0) peripheral->readRSSI();
                 break;
-            case PeripheralState::disconnecting: break;
+            case PeripheralState::disconnecting:
+                break;
             }
         } else if (auto state = peripheral->state();
                    state == PeripheralState::connected || state == PeripheralState::connecting) {
@@ -102,7 +106,8 @@ void Core::tickHistory(Steady t) {
         if (!device.paused && isAllowed(device)) value = smoothed(device.id, t);
         auto& list = history_[device.id];
         list.push_back(value);
-        while (list.size() > historyLength) list.pop_front();
+        while (list.size() > historyLength)
+            list.pop_front();
     }
 }
 
@@ -148,8 +153,8 @@ void Core::logSummary() {
         auto it = live_.find(device.id);
         int ads = it != live_.end() ? it->second.adCount : 0;
         int reads = it != live_.end() ? it->second.readCount : 0;
-        line += device.label() + "=" + (rssi ? std::to_string(*rssi) : "\u2013") + " (ad " + std::to_string(ads) +
-                "/rd " + std::to_string(reads) + ")";
+        line += device.label() + "=" + (rssi ? std::to_string(*rssi) : "\u2013") + " (ad " +
+                std::to_string(ads) + "/rd " + std::to_string(reads) + ")";
         if (it != live_.end()) it->second.adCount = it->second.readCount = 0;
     }
     line += " [" + std::string(shieldWord(shield())) + "]";

@@ -22,7 +22,9 @@ void Updates::checkNow() {
     updater_.checkForUpdates();
 }
 
-std::optional<std::string> Updates::feedURL() { return preferences_.read(appDomain, "testFeedURL"); }
+std::optional<std::string> Updates::feedURL() {
+    return preferences_.read(appDomain, "testFeedURL");
+}
 
 void Updates::didFindValidUpdate(const UpdateItem& item) {
     log_.log("Update available: " + item.displayVersion + " (build " + item.version + ")");
@@ -38,7 +40,9 @@ void Updates::didAbort(int code, const std::string& description) {
     log_.log("Update check failed: " + clipped(description));
 }
 
-void Updates::willRelaunch() { log_.log("Update installed, relaunching"); }
+void Updates::willRelaunch() {
+    log_.log("Update installed, relaunching");
+}
 
 void Updates::willHandleShowingUpdate(bool handleShowing, const UpdateItem& item) {
     if (!handleShowing) marker(item.displayVersion);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/Platform.h"
 #include "engine/ActivityLog.h"
+#include "engine/Platform.h"
 
 namespace varnel {
 
@@ -18,7 +18,7 @@ struct UpdateItem {
 
 // What the update component asks and tells the program. It calls on the main loop.
 class UpdaterCallbacks {
-public:
+  public:
     virtual ~UpdaterCallbacks() = default;
     virtual std::optional<std::string> feedURL() = 0;
     virtual void didFindValidUpdate(const UpdateItem& item) = 0;
@@ -35,7 +35,7 @@ public:
 
 // The update component: it reads the feed, installs new builds and has windows of its own.
 class Updater {
-public:
+  public:
     virtual ~Updater() = default;
     // Creates the component; its background schedule runs only when `start` is true.
     virtual void begin(UpdaterCallbacks& callbacks, bool start) = 0;
@@ -48,7 +48,7 @@ public:
 // The program's side of updates: logs what the component reports, and keeps an update that a background
 // check found as a quiet marker for the panel instead of a window.
 class Updates final : public UpdaterCallbacks {
-public:
+  public:
     struct Hooks {
         std::function<void(std::optional<std::string>)> setUpdateAvailable;
         std::function<void()> bringToFront;
@@ -68,12 +68,14 @@ public:
     void didAbort(int code, const std::string& description) override;
     void willRelaunch() override;
     bool supportsGentleReminders() override { return true; }
-    bool shouldHandleShowingScheduledUpdate(const UpdateItem&, bool immediateFocus) override { return immediateFocus; }
+    bool shouldHandleShowingScheduledUpdate(const UpdateItem&, bool immediateFocus) override {
+        return immediateFocus;
+    }
     void willHandleShowingUpdate(bool handleShowing, const UpdateItem& item) override;
     void didReceiveAttention(const UpdateItem&) override { marker(std::nullopt); }
     void willFinishUpdateSession(const UpdateItem&) override { marker(std::nullopt); }
 
-private:
+  private:
     // The marker changes on the main loop after the callback has returned, never inside it.
     void marker(std::optional<std::string> version);
 

@@ -15,8 +15,8 @@ void Core::warnIfDue(Steady t) {
     const long half = long(location.delay) / 2;
     const TrackedDevice* soonest = nullptr;
     Steady since;
-    if (settings_.warnsBeforeLock() && settings_.enabled && bluetoothOn_ && !asleep_ &&
-        !screenLocked_ && !learn_ && !demo_)
+    if (settings_.warnsBeforeLock() && settings_.enabled && bluetoothOn_ && !asleep_ && !screenLocked_ &&
+        !learn_ && !demo_)
         for (const TrackedDevice& device : settings_.devices) {
             auto it = live_.find(device.id);
             if (it == live_.end() || device.paused || !isAllowed(device)) continue;

@@ -20,11 +20,13 @@ const char* const objectManager = "org.freedesktop.DBus.ObjectManager";
 
 BluezCentral::BluezCentral(QDBusConnection bus, std::unique_ptr<linux_platform::DirectBus> objects,
                            CentralDelegate& delegate, std::unique_ptr<RssiReader> rssi, Log log)
-    : bus_(bus), delegate_(delegate), rssi_(std::move(rssi)), log_(std::move(log)), objects_(std::move(objects)) {
+    : bus_(bus), delegate_(delegate), rssi_(std::move(rssi)), log_(std::move(log)),
+      objects_(std::move(objects)) {
     objects_->onSignal([this](DBusMessage* m) { onSignal(m); });
     objects_->addMatch("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
                        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.bluez'");
-    objects_->addMatch("type='signal',sender='org.bluez',path='/',interface='org.freedesktop.DBus.ObjectManager'");
+    objects_->addMatch(
+        "type='signal',sender='org.bluez',path='/',interface='org.freedesktop.DBus.ObjectManager'");
     objects_->addMatch("type='signal',sender='org.bluez',interface='org.freedesktop.DBus.Properties',"
                        "member='PropertiesChanged'");
     // Posted work runs once per turn of the loop, before it waits (or, where it does not wait, as it goes
@@ -38,7 +40,8 @@ BluezCentral::BluezCentral(QDBusConnection bus, std::unique_ptr<linux_platform::
 }
 
 BluezCentral::~BluezCentral() {
-    for (auto& [id, p] : peripherals_) p->central_ = nullptr;
+    for (auto& [id, p] : peripherals_)
+        p->central_ = nullptr;
 }
 
 CentralState BluezCentral::state() const {
@@ -77,7 +80,8 @@ void BluezCentral::loadObjects() {
                        if (present_) owner_ = sender ? sender : "";
                        refresh();
                        // bluetoothd is there but did not answer (slow at login, say): ask again rather than
-                       // read as "no Bluetooth" until it restarts. Without it on the bus, its arrival reloads.
+                       // read as "no Bluetooth" until it restarts. Without it on the bus, its arrival
+                       // reloads.
                        const char* error = dbus_message_get_error_name(reply);
                        if (!present_ && error && !dbus_message_is_error(reply, DBUS_ERROR_SERVICE_UNKNOWN) &&
                            !dbus_message_is_error(reply, DBUS_ERROR_NAME_HAS_NO_OWNER) &&
@@ -107,9 +111,12 @@ void BluezCentral::onSignal(DBusMessage* signal) {
         return;
     }
     if (!present_ || owner_ != sender) return;
-    if (dbus_message_is_signal(signal, DBUS_INTERFACE_PROPERTIES, "PropertiesChanged")) onChanged(signal);
-    else if (dbus_message_is_signal(signal, objectManager, "InterfacesAdded")) onAdded(signal);
-    else if (dbus_message_is_signal(signal, objectManager, "InterfacesRemoved") && tree_.remove(signal)) refresh();
+    if (dbus_message_is_signal(signal, DBUS_INTERFACE_PROPERTIES, "PropertiesChanged"))
+        onChanged(signal);
+    else if (dbus_message_is_signal(signal, objectManager, "InterfacesAdded"))
+        onAdded(signal);
+    else if (dbus_message_is_signal(signal, objectManager, "InterfacesRemoved") && tree_.remove(signal))
+        refresh();
 }
 
 void BluezCentral::ownerChanged(DBusMessage* signal) {
@@ -163,7 +170,8 @@ void BluezCentral::refresh() {
         scanning_ = false;
         startInFlight_ = false;
         if (usable_)
-            for (auto& [id, p] : peripherals_) dropLink(*p);
+            for (auto& [id, p] : peripherals_)
+                dropLink(*p);
     }
     usable_ = usable;
     attachDevices();
@@ -183,7 +191,8 @@ void BluezCentral::chooseAdapter() {
     scanning_ = false;
     startInFlight_ = false;
     ++scans_;
-    for (auto& [id, p] : peripherals_) dropLink(*p);
+    for (auto& [id, p] : peripherals_)
+        dropLink(*p);
 }
 
 void BluezCentral::attachDevices() {

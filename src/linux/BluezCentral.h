@@ -15,8 +15,8 @@
 #include "engine/Central.h"
 #include "linux/BluezObjects.h"
 #include "linux/BluezPeripheral.h"
-#include "linux/RssiReader.h"
 #include "linux/DirectBus.h"
+#include "linux/RssiReader.h"
 
 namespace varnel::bluez {
 
@@ -29,11 +29,11 @@ namespace varnel::bluez {
 //
 // State: no service when BlueZ is not on the bus, no adapter when BlueZ has none.
 class BluezCentral final : public QObject, public Central {
-public:
+  public:
     using Log = std::function<void(std::string_view)>;
 
-    BluezCentral(QDBusConnection bus, std::unique_ptr<linux_platform::DirectBus> objects, CentralDelegate& delegate,
-                 std::unique_ptr<RssiReader> rssi, Log log);
+    BluezCentral(QDBusConnection bus, std::unique_ptr<linux_platform::DirectBus> objects,
+                 CentralDelegate& delegate, std::unique_ptr<RssiReader> rssi, Log log);
     ~BluezCentral() override;
 
     CentralState state() const override;
@@ -49,7 +49,7 @@ public:
     // Peripherals kept: those of devices BlueZ knows now and those still in use.
     std::size_t peripheralCount() const { return peripherals_.size(); }
 
-private:
+  private:
     friend class BluezPeripheral;
     using Ref = std::shared_ptr<BluezPeripheral>;
 
@@ -90,7 +90,8 @@ private:
     void readValue(BluezPeripheral& p, const GattCharacteristic& characteristic);
     void servicesResolved(BluezPeripheral& p);
     void deliverServices(BluezPeripheral& p, const std::vector<std::string>& uuids);
-    void fail(BluezPeripheral& p, std::function<void(PeripheralDelegate&, const PeripheralRef&, const MaybeError&)> deliver,
+    void fail(BluezPeripheral& p,
+              std::function<void(PeripheralDelegate&, const PeripheralRef&, const MaybeError&)> deliver,
               const std::string& why);
 
     QDBusConnection bus_;
@@ -98,17 +99,17 @@ private:
     std::unique_ptr<RssiReader> rssi_;
     Log log_;
     std::unique_ptr<linux_platform::DirectBus> objects_;
-    std::string owner_;          // BlueZ's unique name on the bus; signals from anyone else are dropped
+    std::string owner_; // BlueZ's unique name on the bus; signals from anyone else are dropped
 
     ObjectTree tree_;
-    bool present_ = false;      // BlueZ answered with its objects
-    std::uint64_t loads_ = 0;   // answers to an older load are dropped
+    bool present_ = false;    // BlueZ answered with its objects
+    std::uint64_t loads_ = 0; // answers to an older load are dropped
     std::optional<CentralState> reported_;
     QString adapter_;
-    bool usable_ = false;       // the adapter was powered at the last refresh
+    bool usable_ = false; // the adapter was powered at the last refresh
     bool scanning_ = false;
     bool startInFlight_ = false;
-    std::uint64_t scans_ = 0;   // answers for an older scan request are dropped
+    std::uint64_t scans_ = 0;         // answers for an older scan request are dropped
     std::map<Uuid, Ref> peripherals_; // what `kept` allows: devices BlueZ knows, and peripherals in use
     std::map<QString, Uuid> byPath_;
     bool rssiUnavailableLogged_ = false;

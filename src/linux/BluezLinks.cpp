@@ -32,7 +32,8 @@ void BluezCentral::sendConnect(BluezPeripheral& p) {
                   Ref p = weak.lock();
                   if (!p || p->link_ != link || !p->connectPending_) return;
                   p->connectPending_ = false;
-                  if (!isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyConnected")) {
+                  if (!isError(reply) ||
+                      reply.errorName() == QLatin1String("org.bluez.Error.AlreadyConnected")) {
                       p->connected_ = true;
                       linkUp(*p);
                   } else {
@@ -67,7 +68,8 @@ void BluezCentral::cancelConnection(const PeripheralRef& ref) {
                   if (!p || !p->disconnectPending_) return;
                   p->disconnectPending_ = false;
                   auto device = tree_.devices.find(path);
-                  const bool stillUp = isError(reply) && device != tree_.devices.end() && device->second.connected;
+                  const bool stillUp =
+                      isError(reply) && device != tree_.devices.end() && device->second.connected;
                   p->connected_ = stillUp;
                   if (!stillUp) linkDown(*p);
               });

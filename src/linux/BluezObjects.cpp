@@ -31,7 +31,8 @@ const char* text(DBusMessageIter at) {
 template <typename Each> void forEach(DBusMessageIter array, Each each) {
     DBusMessageIter item;
     dbus_message_iter_recurse(&array, &item);
-    for (int type; (type = dbus_message_iter_get_arg_type(&item)) != DBUS_TYPE_INVALID; dbus_message_iter_next(&item)) {
+    for (int type; (type = dbus_message_iter_get_arg_type(&item)) != DBUS_TYPE_INVALID;
+         dbus_message_iter_next(&item)) {
         if (type == DBUS_TYPE_DICT_ENTRY) {
             DBusMessageIter field;
             dbus_message_iter_recurse(&item, &field);
@@ -72,9 +73,11 @@ struct Reader {
     const Names& invalidated;
     Taken taken;
 
-    template <typename T, typename Read> void take(std::optional<T>& field, std::string_view name, Read read) {
+    template <typename T, typename Read>
+    void take(std::optional<T>& field, std::string_view name, Read read) {
         auto named = [&](const char* n) { return name == n; };
-        if (auto it = std::find_if(changed.begin(), changed.end(), [&](const auto& p) { return named(p.first); });
+        if (auto it =
+                std::find_if(changed.begin(), changed.end(), [&](const auto& p) { return named(p.first); });
             it != changed.end()) {
             auto value = read(it->second);
             if (!value) {
@@ -134,7 +137,8 @@ Taken apply(GattObject& object, const Properties& changed, const Names& invalida
 template <typename T> void eraseBelow(std::map<QString, T>& objects, const QString& parent) {
     const QString prefix = parent + QLatin1Char('/');
     auto it = objects.lower_bound(prefix);
-    while (it != objects.end() && it->first.startsWith(prefix)) it = objects.erase(it);
+    while (it != objects.end() && it->first.startsWith(prefix))
+        it = objects.erase(it);
 }
 
 } // namespace
@@ -172,12 +176,14 @@ std::optional<QString> ObjectTree::remove(DBusMessage* signal) {
     if (!dbus_message_has_signature(signal, "oas")) return std::nullopt;
     Arguments args(signal);
     const QString path = QString::fromUtf8(text(args.next()));
-    for (const char* name : readNames(args.next())) removeInterface(path, QLatin1String(name));
+    for (const char* name : readNames(args.next()))
+        removeInterface(path, QLatin1String(name));
     return path;
 }
 
 std::optional<ObjectTree::Change> ObjectTree::change(DBusMessage* signal) {
-    if (!dbus_message_has_signature(signal, "sa{sv}as") || !dbus_message_get_path(signal)) return std::nullopt;
+    if (!dbus_message_has_signature(signal, "sa{sv}as") || !dbus_message_get_path(signal))
+        return std::nullopt;
     Arguments args(signal);
     const QLatin1String interface(text(args.next()));
     const Properties changed = readProperties(args.next());
@@ -204,10 +210,14 @@ void ObjectTree::addInterfaces(const QString& path, DBusMessageIter interfaces) 
         dbus_message_iter_next(&field);
         const Properties properties = readProperties(field);
         // A fresh object: what we knew of an earlier one at this path is gone.
-        if (interface == adapterInterface) apply(adapters[path] = AdapterObject{}, properties, {});
-        else if (interface == deviceInterface) apply(devices[path] = DeviceObject{}, properties, {});
-        else if (interface == gattServiceInterface) apply(services[path] = GattObject{}, properties, {});
-        else if (interface == gattCharacteristicInterface) apply(characteristics[path] = GattObject{}, properties, {});
+        if (interface == adapterInterface)
+            apply(adapters[path] = AdapterObject{}, properties, {});
+        else if (interface == deviceInterface)
+            apply(devices[path] = DeviceObject{}, properties, {});
+        else if (interface == gattServiceInterface)
+            apply(services[path] = GattObject{}, properties, {});
+        else if (interface == gattCharacteristicInterface)
+            apply(characteristics[path] = GattObject{}, properties, {});
     });
 }
 

@@ -43,7 +43,7 @@ struct GattObject {
 // A copy of BlueZ's object tree, kept up to date from its ObjectManager and PropertiesChanged signals,
 // read in place from the messages. Objects belong to the adapter or device whose path is their prefix.
 class ObjectTree {
-public:
+  public:
     struct Change {
         QString path;
         QString interface;
@@ -62,7 +62,8 @@ public:
     std::optional<Change> change(DBusMessage* signal);
 
     // The objects of `interface` kind below `parent` ("/org/bluez/hci0" holds ".../dev_...").
-    template <typename T> static std::map<QString, T> below(const std::map<QString, T>& objects, const QString& parent) {
+    template <typename T>
+    static std::map<QString, T> below(const std::map<QString, T>& objects, const QString& parent) {
         std::map<QString, T> out;
         const QString prefix = parent + QLatin1Char('/');
         for (auto it = objects.lower_bound(prefix); it != objects.end() && it->first.startsWith(prefix); ++it)
@@ -75,7 +76,7 @@ public:
     std::map<QString, GattObject> services;
     std::map<QString, GattObject> characteristics;
 
-private:
+  private:
     // `interfaces` is at an a{sa{sv}}.
     void addInterfaces(const QString& path, DBusMessageIter interfaces);
     void removeInterface(const QString& path, QLatin1String interface);

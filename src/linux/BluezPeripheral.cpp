@@ -19,7 +19,8 @@ void BluezPeripheral::discoverServices(const std::vector<std::string>& uuids) {
     if (central_) central_->discoverServices(*this, uuids);
 }
 
-void BluezPeripheral::discoverCharacteristics(const std::vector<std::string>& uuids, const GattService& service) {
+void BluezPeripheral::discoverCharacteristics(const std::vector<std::string>& uuids,
+                                              const GattService& service) {
     if (central_) central_->discoverCharacteristics(*this, uuids, service);
 }
 

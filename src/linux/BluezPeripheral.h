@@ -18,7 +18,7 @@ class BluezCentral;
 // as long as it is held, also while BlueZ forgets the device and finds it again. The central lets go of
 // one nobody holds once BlueZ has forgotten its device.
 class BluezPeripheral final : public Peripheral, public std::enable_shared_from_this<BluezPeripheral> {
-public:
+  public:
     BluezPeripheral(BluezCentral& central, Uuid id) : central_(&central), id_(id) {}
 
     Uuid identifier() const override { return id_; }
@@ -31,13 +31,13 @@ public:
     void readValue(const GattCharacteristic& characteristic) override;
     std::optional<std::vector<GattService>> services() const override { return services_; }
 
-private:
+  private:
     friend class BluezCentral;
 
     BluezCentral* central_; // null once the central is gone
     Uuid id_;
     PeripheralDelegate* delegate_ = nullptr;
-    QString path_;          // BlueZ's device object; empty while BlueZ does not know the device
+    QString path_; // BlueZ's device object; empty while BlueZ does not know the device
     std::string address_;
     std::optional<std::string> name_;
 

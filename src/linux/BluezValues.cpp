@@ -77,7 +77,8 @@ std::optional<Bytes> manufacturerData(Value value) {
     std::optional<Bytes> chosen;
     DBusMessageIter entries;
     dbus_message_iter_recurse(&*in, &entries);
-    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&entries)) {
+    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&entries)) {
         DBusMessageIter entry;
         dbus_message_iter_recurse(&entries, &entry);
         // Every entry has the array's type: the first that is no {qv} means the whole is another type.

@@ -25,8 +25,8 @@ std::optional<Uuid> peripheralIdentifier(std::string_view address);
 using Value = DBusMessageIter;
 
 // D-Bus property values, each only when it has the type BlueZ documents for it.
-std::optional<int> rssiValue(Value value);         // int16
-std::optional<bool> boolValue(Value value);        // boolean
+std::optional<int> rssiValue(Value value);           // int16
+std::optional<bool> boolValue(Value value);          // boolean
 std::optional<std::string> stringValue(Value value); // string
 // ManufacturerData (a{qv}, each value a byte array) as the bytes of one record: the company identifier
 // in little-endian order, then its data. Apple's record is taken when there are several.

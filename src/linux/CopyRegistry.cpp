@@ -14,7 +14,8 @@ namespace {
 std::optional<pid_t> pidFromName(const std::string& name) {
     pid_t pid = 0;
     auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (name.empty() || ec != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+    if (name.empty() || ec != std::errc() || end != name.data() + name.size() || pid <= 0)
+        return std::nullopt;
     return pid;
 }
 
@@ -65,13 +66,17 @@ std::vector<pid_t> CopyRegistry::others(pid_t self) {
         if (!pid) continue; // temporary files of a write in progress, or foreign files: leave them
         if (*pid == self) continue;
         const Entry entry = judge(*pid, item.path());
-        if (entry == Entry::copy) copies.push_back(*pid);
-        else if (entry == Entry::stale) remove(*pid);
+        if (entry == Entry::copy)
+            copies.push_back(*pid);
+        else if (entry == Entry::stale)
+            remove(*pid);
     }
     return copies;
 }
 
-bool CopyRegistry::confirmed(pid_t pid) { return judge(pid, folder_ / std::to_string(pid)) == Entry::copy; }
+bool CopyRegistry::confirmed(pid_t pid) {
+    return judge(pid, folder_ / std::to_string(pid)) == Entry::copy;
+}
 
 CopyRegistry::Entry CopyRegistry::judge(pid_t pid, const std::filesystem::path& entry) const {
     // Read without blocking and only as a regular file: anything else in its place is left alone.

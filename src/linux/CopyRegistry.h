@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace varnel::linux_platform {
 
@@ -14,7 +14,7 @@ namespace varnel::linux_platform {
 // or a process id taken over by another program, is never taken for a copy. Entries whose process is gone
 // or started at another time are removed when seen; the entry of a live process never is.
 class CopyRegistry {
-public:
+  public:
     CopyRegistry(std::filesystem::path folder, const std::filesystem::path& executable)
         : folder_(std::move(folder)), name_(executable.filename()) {}
 
@@ -30,7 +30,7 @@ public:
     std::vector<pid_t> others(pid_t self);
     bool confirmed(pid_t pid);
 
-private:
+  private:
     enum class Entry { copy, stale, other };
     Entry judge(pid_t pid, const std::filesystem::path& entry) const;
 

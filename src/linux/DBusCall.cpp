@@ -15,21 +15,24 @@ void callAsync(const QDBusConnection& bus, const QDBusMessage& call, QObject* co
     // like any answer, so that nothing waits for a bus that does not exist.
     if (!bus.isConnected()) {
         QTimer::singleShot(0, context, [call, done = std::move(done)] {
-            if (done) done(call.createErrorReply(QDBusError::Disconnected, QStringLiteral("Not connected to D-Bus")));
+            if (done)
+                done(call.createErrorReply(QDBusError::Disconnected,
+                                           QStringLiteral("Not connected to D-Bus")));
         });
         return;
     }
     // The watcher is owned by the context, so it goes with it; otherwise it removes itself once answered.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeout), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, done = std::move(done)] {
-                         QDBusMessage reply = watcher->reply();
-                         watcher->deleteLater();
-                         if (done) done(reply);
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
+        QDBusMessage reply = watcher->reply();
+        watcher->deleteLater();
+        if (done) done(reply);
+    });
 }
 
-bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
+bool isError(const QDBusMessage& reply) {
+    return reply.type() != QDBusMessage::ReplyMessage;
+}
 
 std::optional<QVariant> variantReply(const QDBusMessage& reply) {
     if (isError(reply) || reply.signature() != QLatin1String("v")) return std::nullopt;

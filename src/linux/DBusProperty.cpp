@@ -36,8 +36,10 @@ std::optional<PropertiesChange> readPropertiesChange(const QDBusMessage& signal)
     if (!changed) return std::nullopt;
     QStringList invalidated;
     const QVariant& third = args.at(2);
-    if (third.metaType() == QMetaType::fromType<QStringList>()) invalidated = third.toStringList();
-    else if (third.metaType() == QMetaType::fromType<QDBusArgument>()) third.value<QDBusArgument>() >> invalidated;
+    if (third.metaType() == QMetaType::fromType<QStringList>())
+        invalidated = third.toStringList();
+    else if (third.metaType() == QMetaType::fromType<QDBusArgument>())
+        third.value<QDBusArgument>() >> invalidated;
     return PropertiesChange{args.at(0).toString(), *changed, invalidated};
 }
 

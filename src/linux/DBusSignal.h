@@ -14,17 +14,17 @@ namespace varnel::linux_platform {
 // its signature itself.
 class DBusSignal final : public QObject {
     Q_OBJECT
-public:
+  public:
     using Handler = std::function<void(const QDBusMessage&)>;
 
     DBusSignal(QDBusConnection bus, QString service, QString path, QString interface, QString name,
                Handler handler);
     ~DBusSignal() override;
 
-private slots:
+  private slots:
     void deliver(const QDBusMessage& message);
 
-private:
+  private:
     QDBusConnection bus_;
     QString service_, path_, interface_, name_;
     Handler handler_;

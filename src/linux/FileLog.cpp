@@ -11,7 +11,9 @@
 
 namespace varnel::linux_platform {
 
-std::filesystem::path FileLog::defaultPath() { return stateHome() / "varnel" / "Varnel.log"; }
+std::filesystem::path FileLog::defaultPath() {
+    return stateHome() / "varnel" / "Varnel.log";
+}
 
 void FileLog::prepare() {
     prepared_ = true;
@@ -27,7 +29,8 @@ void FileLog::append(const std::string& line) {
         // The gap is said in the log itself, under the time stamp of the line that ends it.
         const auto end = line.find("  ");
         const std::string stamp = end == std::string::npos ? std::string() : line.substr(0, end + 2);
-        failed = write(stamp + std::to_string(dropped_) + " earlier line(s) could not be written to this log\n");
+        failed =
+            write(stamp + std::to_string(dropped_) + " earlier line(s) could not be written to this log\n");
         if (!failed) dropped_ = 0;
     }
     if (!failed) failed = write(line);

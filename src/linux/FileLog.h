@@ -14,7 +14,7 @@ namespace varnel::linux_platform {
 // line of a run as while running. Only a missing or too large file is made anew: one that is there but
 // cannot be written is left alone and the line is dropped.
 class FileLog final : public LogSink {
-public:
+  public:
     static constexpr std::uintmax_t sizeLimit = 5'000'000;
 
     explicit FileLog(std::filesystem::path file) : file_(std::move(file)) {}
@@ -29,7 +29,7 @@ public:
     // "Varnel.log" in $XDG_STATE_HOME/varnel/.
     static std::filesystem::path defaultPath();
 
-private:
+  private:
     void prepare();
     // Nothing when the line was written; else why not.
     std::optional<std::string> write(std::string_view line);

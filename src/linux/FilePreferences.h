@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "model/Preferences.h"
 #include "linux/AtomicFile.h"
+#include "model/Preferences.h"
 
 namespace varnel::linux_platform {
 
@@ -13,7 +13,7 @@ namespace varnel::linux_platform {
 // either the old value or the new one, never a torn file. Folders are made private (0700), and only a
 // regular file is read: anything else in a key's place reads as an error, never blocks.
 class FilePreferences final : public Preferences {
-public:
+  public:
     // `beforeRename` runs after the new bytes are on disk and before they replace the old file; returning
     // false abandons the save there (tests use it to stand for a crash).
     explicit FilePreferences(std::filesystem::path root,
@@ -24,7 +24,7 @@ public:
     WriteResult write(std::string_view domain, std::string_view key, std::string_view value) override;
     std::string location(std::string_view domain, std::string_view key) override;
 
-private:
+  private:
     std::filesystem::path root_;
     std::function<bool(const std::filesystem::path&)> beforeRename_;
 };

@@ -19,7 +19,9 @@ namespace {
 constexpr std::uint8_t leLink = 0x80;
 const std::uint16_t readRssiOpcode = cmd_opcode_pack(OGF_STATUS_PARAM, OCF_READ_RSSI);
 
-std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string systemError(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
 
 } // namespace
 
@@ -100,7 +102,8 @@ void HciRssiReader::onReadable(int adapterIndex) {
         const ssize_t n = ::read(fd, packet, sizeof packet);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) close(adapterIndex, systemError("controller gone", errno));
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                close(adapterIndex, systemError("controller gone", errno));
             return;
         }
         if (n < 1 + HCI_EVENT_HDR_SIZE || packet[0] != HCI_EVENT_PKT) continue;
@@ -118,9 +121,12 @@ void HciRssiReader::onReadable(int adapterIndex) {
             std::memcpy(&answer, body + EVT_CMD_COMPLETE_SIZE, sizeof answer);
             RssiResult result;
             // 127 means the controller has no measurement; anything above +20 dBm is not a signal either.
-            if (answer.status != 0) result.error = "controller error " + std::to_string(int(answer.status));
-            else if (int(answer.rssi) > 20) result.error = "no measurement";
-            else result.dbm = int(answer.rssi);
+            if (answer.status != 0)
+                result.error = "controller error " + std::to_string(int(answer.status));
+            else if (int(answer.rssi) > 20)
+                result.error = "no measurement";
+            else
+                result.dbm = int(answer.rssi);
             const std::uint16_t handle = answer.handle;
             finish(adapterIndex, btohs(handle), result);
         } else if (header.evt == EVT_CMD_STATUS && header.plen >= EVT_CMD_STATUS_SIZE) {

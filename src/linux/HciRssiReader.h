@@ -17,13 +17,13 @@ namespace varnel::bluez {
 // allows without extra privileges. The command is sent without waiting; its answer is read when the
 // socket has it, and a read that gets no answer in time fails.
 class HciRssiReader final : public QObject, public RssiReader {
-public:
+  public:
     explicit HciRssiReader(int timeoutMs = 2000) : timeoutMs_(timeoutMs) {}
     ~HciRssiReader() override;
 
     void read(int adapterIndex, const std::string& address, Done done) override;
 
-private:
+  private:
     struct Controller {
         int fd = -1;
         std::unique_ptr<QSocketNotifier> notifier;

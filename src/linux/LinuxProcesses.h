@@ -14,7 +14,7 @@ namespace varnel::linux_platform {
 
 // This process and the other running copies of the program on Linux.
 class LinuxProcesses final : public Processes {
-public:
+  public:
     struct Setup {
         std::filesystem::path registry;         // $XDG_RUNTIME_DIR/varnel/copies
         std::filesystem::path fallbackRegistry; // where every copy notes itself when `registry` is refused
@@ -43,7 +43,7 @@ public:
     // Asked every few seconds: the file is read again only when its identity, size or times changed.
     std::optional<std::string> installedBuild() override;
 
-private:
+  private:
     // What identifies one version of a file without reading it.
     struct FileStamp {
         dev_t device = 0;

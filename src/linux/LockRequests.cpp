@@ -21,7 +21,9 @@ constexpr int answerWithinMs = 5000;
 // A program and its group get this long to end on SIGTERM before SIGKILL.
 constexpr int killAfterMs = 1000;
 
-LockAnswer refused(const QString& why) { return {LockAnswer::Kind::refused, why.toStdString()}; }
+LockAnswer refused(const QString& why) {
+    return {LockAnswer::Kind::refused, why.toStdString()};
+}
 
 // The service has no such object, interface or method: this way is not there, as if the service were not.
 bool lacksMethod(const QDBusMessage& reply) {
@@ -36,7 +38,9 @@ bool lacksMethod(const QDBusMessage& reply) {
 } // namespace
 
 void answerMissing(QObject* context, std::function<void(LockAnswer)> answered) {
-    QTimer::singleShot(0, context, [answered = std::move(answered)] { answered({LockAnswer::Kind::missing, {}}); });
+    QTimer::singleShot(0, context, [answered = std::move(answered)] {
+        answered({LockAnswer::Kind::missing, {}});
+    });
 }
 
 void runLockProgram(QObject* context, const QString& program, const QStringList& arguments,
@@ -57,20 +61,22 @@ void runLockProgram(QObject* context, const QString& program, const QStringList&
         process->deleteLater();
         if (auto answered = std::exchange(*pending, nullptr)) answered(std::move(answer));
     };
-    QObject::connect(process, &QProcess::errorOccurred, context, [process, finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) finish(refused(process->errorString()));
-    });
-    QObject::connect(process, &QProcess::finished, context, [process, finish](int code, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && code == 0) return finish({LockAnswer::Kind::asked, {}});
-        // Its own words when it has some, on one line, else how it ended.
-        const QString said = QString::fromLocal8Bit(process->readAllStandardError().left(500))
-                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                 .join(QStringLiteral("; "))
-                                 .trimmed();
-        if (!said.isEmpty()) return finish(refused(said));
-        finish(refused(status == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(code)
-                                                      : QStringLiteral("crashed")));
-    });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [process, finish](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) finish(refused(process->errorString()));
+                     });
+    QObject::connect(
+        process, &QProcess::finished, context, [process, finish](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && code == 0) return finish({LockAnswer::Kind::asked, {}});
+            // Its own words when it has some, on one line, else how it ended.
+            const QString said = QString::fromLocal8Bit(process->readAllStandardError().left(500))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .join(QStringLiteral("; "))
+                                     .trimmed();
+            if (!said.isEmpty()) return finish(refused(said));
+            finish(refused(status == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(code)
+                                                          : QStringLiteral("crashed")));
+        });
     // By then the engine has asked the next way: the end answers nothing now, and the program is ended with
     // all it started. `finished` still reaps it and deletes the process. Precise, as the engine's: never
     // before.
@@ -85,8 +91,8 @@ void runLockProgram(QObject* context, const QString& program, const QStringList&
     process->start(program, arguments);
 }
 
-void callScreenSaverLock(const QDBusConnection& bus, const QString& service, const QString& path, QObject* context,
-                         std::function<void(LockAnswer)> answered) {
+void callScreenSaverLock(const QDBusConnection& bus, const QString& service, const QString& path,
+                         QObject* context, std::function<void(LockAnswer)> answered) {
     const QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Lock"));
     callAsync(bus, call, context, [answered](const QDBusMessage& reply) {
         if (!isError(reply)) return answered({LockAnswer::Kind::asked, {}});

@@ -25,7 +25,7 @@ void runLockProgram(QObject* context, const QString& program, const QStringList&
 
 // Calls Lock on a screen saver service of the session bus: missing when the bus, the service or its Lock is
 // not there.
-void callScreenSaverLock(const QDBusConnection& bus, const QString& service, const QString& path, QObject* context,
-                         std::function<void(LockAnswer)> answered);
+void callScreenSaverLock(const QDBusConnection& bus, const QString& service, const QString& path,
+                         QObject* context, std::function<void(LockAnswer)> answered);
 
 } // namespace varnel::linux_platform

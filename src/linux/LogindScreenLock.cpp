@@ -83,8 +83,10 @@ void LogindScreenLock::start(std::function<void()> ready) {
 void LogindScreenLock::findSession() {
     searching_ = true;
     const std::uint64_t search = ++search_;
-    if (options_.sessionId.isEmpty()) byProcess(search);
-    else byId(search);
+    if (options_.sessionId.isEmpty())
+        byProcess(search);
+    else
+        byId(search);
 }
 
 void LogindScreenLock::byId(std::uint64_t search) {
@@ -92,8 +94,10 @@ void LogindScreenLock::byId(std::uint64_t search) {
     call << options_.sessionId;
     callAsync(bus_, call, this, [this, search](const QDBusMessage& reply) {
         if (search != search_) return;
-        if (auto path = objectPath(reply)) found(*path);
-        else byProcess(search);
+        if (auto path = objectPath(reply))
+            found(*path);
+        else
+            byProcess(search);
     });
 }
 
@@ -102,8 +106,10 @@ void LogindScreenLock::byProcess(std::uint64_t search) {
     call << options_.pid;
     callAsync(bus_, call, this, [this, search](const QDBusMessage& reply) {
         if (search != search_) return;
-        if (auto path = objectPath(reply)) found(*path);
-        else byUser(search);
+        if (auto path = objectPath(reply))
+            found(*path);
+        else
+            byUser(search);
     });
 }
 
@@ -114,8 +120,8 @@ void LogindScreenLock::byUser(std::uint64_t search) {
         if (search != search_) return;
         auto user = objectPath(reply);
         if (!user) return notFound();
-        QDBusMessage get = QDBusMessage::createMethodCall(login1, *user, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            login1, *user, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << userInterface << QStringLiteral("Display");
         callAsync(bus_, get, this, [this, search](const QDBusMessage& reply) {
             if (search != search_) return;
@@ -139,8 +145,8 @@ void LogindScreenLock::byUser(std::uint64_t search) {
 void LogindScreenLock::found(const QString& path) {
     searching_ = false;
     sessionPath_ = path;
-    lockedHint_ = std::make_unique<DBusProperty>(bus_, login1, path, sessionInterface, QStringLiteral("LockedHint"),
-                                                 [this] { onLockedHint(); });
+    lockedHint_ = std::make_unique<DBusProperty>(bus_, login1, path, sessionInterface,
+                                                 QStringLiteral("LockedHint"), [this] { onLockedHint(); });
 }
 
 void LogindScreenLock::notFound() {

@@ -46,7 +46,7 @@ struct LogindOptions {
 // and wake come from PrepareForSleep. Each real change is reported once. The lock is asked for in seven
 // ways: the session's Lock, loginctl, the three screen saver services, xscreensaver and xdg-screensaver.
 class LogindScreenLock final : public QObject, public ScreenLock {
-public:
+  public:
     LogindScreenLock(QDBusConnection systemBus, QDBusConnection sessionBus, LogindOptions options);
     ~LogindScreenLock() override;
 
@@ -62,7 +62,7 @@ public:
     // The session's object path; empty while none is known.
     const QString& sessionPath() const { return sessionPath_; }
 
-private:
+  private:
     void findSession();
     void byId(std::uint64_t search);
     void byProcess(std::uint64_t search);

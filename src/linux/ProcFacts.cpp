@@ -8,7 +8,9 @@
 namespace varnel::linux_platform {
 namespace {
 
-std::filesystem::path procPath(pid_t pid) { return std::filesystem::path("/proc") / std::to_string(pid); }
+std::filesystem::path procPath(pid_t pid) {
+    return std::filesystem::path("/proc") / std::to_string(pid);
+}
 
 } // namespace
 

@@ -9,7 +9,7 @@ namespace varnel::linux_platform {
 
 // The short time of day in the user's locale (LC_TIME and friends, as Qt reads them).
 class QtLocaleFormat final : public LocaleFormat {
-public:
+  public:
     std::string shortTime(Instant t) override;
 };
 

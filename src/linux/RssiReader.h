@@ -13,7 +13,7 @@ struct RssiResult {
 };
 
 class RssiReader {
-public:
+  public:
     using Done = std::function<void(const RssiResult&)>;
     virtual ~RssiReader() = default;
     // Reads the link to `address` on controller `adapterIndex`. `done` runs once, possibly before this

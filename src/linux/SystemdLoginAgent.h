@@ -11,12 +11,12 @@ namespace varnel::linux_platform {
 // "tolvane.varnel.agent.service", enabled or not; the older registration is an XDG autostart entry, on
 // unless the user turned it off in it (Hidden, X-GNOME-Autostart-enabled).
 class SystemdLoginAgent final : public LoginAgent {
-public:
+  public:
     struct Setup {
-        QDBusConnection bus;               // the session bus, where the user's manager answers
-        std::filesystem::path executable;  // this program
-        std::filesystem::path userUnits;   // $XDG_CONFIG_HOME/systemd/user
-        std::filesystem::path autostart;   // $XDG_CONFIG_HOME/autostart/varnel.desktop
+        QDBusConnection bus;              // the session bus, where the user's manager answers
+        std::filesystem::path executable; // this program
+        std::filesystem::path userUnits;  // $XDG_CONFIG_HOME/systemd/user
+        std::filesystem::path autostart;  // $XDG_CONFIG_HOME/autostart/varnel.desktop
     };
     explicit SystemdLoginAgent(Setup setup) : setup_(std::move(setup)) {}
 
@@ -27,7 +27,7 @@ public:
     bool legacyItemEnabled() override;
     Failure unregisterLegacyItem() override;
 
-private:
+  private:
     Setup setup_;
 };
 

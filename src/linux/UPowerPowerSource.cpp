@@ -7,9 +7,9 @@ namespace varnel::linux_platform {
 UPowerPowerSource::UPowerPowerSource(QDBusConnection bus)
     : onBattery_(bus, QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
                  QStringLiteral("org.freedesktop.UPower"), QStringLiteral("OnBattery"), [this] { update(); }),
-      activeProfile_(bus, QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles"),
-                     QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("ActiveProfile"),
-                     [this] { update(); }) {}
+      activeProfile_(bus, QStringLiteral("net.hadess.PowerProfiles"),
+                     QStringLiteral("/net/hadess/PowerProfiles"), QStringLiteral("net.hadess.PowerProfiles"),
+                     QStringLiteral("ActiveProfile"), [this] { update(); }) {}
 
 void UPowerPowerSource::start(std::function<void()> ready) {
     ready_ = std::move(ready);

@@ -12,7 +12,7 @@ namespace varnel::linux_platform {
 // The power source from UPower (OnBattery) and the system's power saving from power-profiles-daemon
 // (the "power-saver" profile). A missing service reads as mains power and no power saving.
 class UPowerPowerSource final : public QObject, public PowerSource {
-public:
+  public:
     explicit UPowerPowerSource(QDBusConnection bus);
 
     // `ready` runs once both services have answered their first read (or are known to be missing).
@@ -22,7 +22,7 @@ public:
     bool systemPowerSaving() override { return saving_; }
     void subscribe(std::function<void()> changed) override { changed_ = std::move(changed); }
 
-private:
+  private:
     void update();
 
     DBusProperty onBattery_;

@@ -108,8 +108,10 @@ void XScreensaverWatch::readWatch() {
         // starts; a blank without a lock ("BLANK") changes nothing we follow.
         const QByteArray line = watch_->readLine().trimmed();
         const QByteArray word = line.left(line.indexOf(' '));
-        if (word == "LOCK") report(true);
-        else if (word == "UNBLANK") report(false);
+        if (word == "LOCK")
+            report(true);
+        else if (word == "UNBLANK")
+            report(false);
     }
 }
 
@@ -119,8 +121,10 @@ void XScreensaverWatch::watchEnded() {
 }
 
 void XScreensaverWatch::report(std::optional<bool> locked) {
-    if (locked.value_or(false)) poll_.start();
-    else poll_.stop();
+    if (locked.value_or(false))
+        poll_.start();
+    else
+        poll_.stop();
     if (locked == state_) return;
     state_ = locked;
     if (changed_) changed_(locked);

@@ -20,7 +20,11 @@ std::filesystem::path xdg(const char* variable, const char* fallback) {
 
 } // namespace
 
-std::filesystem::path configHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
-std::filesystem::path stateHome() { return xdg("XDG_STATE_HOME", ".local/state"); }
+std::filesystem::path configHome() {
+    return xdg("XDG_CONFIG_HOME", ".config");
+}
+std::filesystem::path stateHome() {
+    return xdg("XDG_STATE_HOME", ".local/state");
+}
 
 } // namespace varnel::linux_platform

@@ -23,7 +23,7 @@ struct WriteResult {
 
 // The user's preferences store: byte values under (domain, key).
 class Preferences {
-public:
+  public:
     virtual ~Preferences() = default;
     // What is stored under the key; a domain that cannot be opened holds nothing.
     virtual StoredValue lookup(std::string_view domain, std::string_view key) = 0;

@@ -22,12 +22,22 @@ std::optional<E> fromTable(const std::array<std::string_view, N>& names, std::st
 
 } // namespace
 
-std::string_view rawValue(DeviceKind kind) { return kindNames[std::size_t(kind)]; }
-std::optional<DeviceKind> deviceKindFromRaw(std::string_view raw) { return fromTable<DeviceKind>(kindNames, raw); }
-std::string_view title(DeviceKind kind) { return kindTitles[std::size_t(kind)]; }
+std::string_view rawValue(DeviceKind kind) {
+    return kindNames[std::size_t(kind)];
+}
+std::optional<DeviceKind> deviceKindFromRaw(std::string_view raw) {
+    return fromTable<DeviceKind>(kindNames, raw);
+}
+std::string_view title(DeviceKind kind) {
+    return kindTitles[std::size_t(kind)];
+}
 
-std::string_view rawValue(LowPowerMode mode) { return lowPowerNames[std::size_t(mode)]; }
-std::string_view title(LowPowerMode mode) { return lowPowerTitles[std::size_t(mode)]; }
+std::string_view rawValue(LowPowerMode mode) {
+    return lowPowerNames[std::size_t(mode)];
+}
+std::string_view title(LowPowerMode mode) {
+    return lowPowerTitles[std::size_t(mode)];
+}
 std::optional<LowPowerMode> lowPowerModeFromRaw(std::string_view raw) {
     return fromTable<LowPowerMode>(lowPowerNames, raw);
 }
@@ -43,9 +53,8 @@ std::vector<LockMode> LockMode::defaults(int threshold, int delay, const IdSourc
     std::vector<LockMode> presets;
     presets.push_back(preset("Office", threshold, delay, true, "building.2.fill"));
     presets.push_back(preset("Work", threshold, delay, true, "briefcase.fill"));
-    presets.push_back(
-        preset("Public", int(std::min(std::int64_t(threshold) + 10, std::int64_t(-50))), std::min(delay, 5), true,
-               "cup.and.saucer.fill"));
+    presets.push_back(preset("Public", int(std::min(std::int64_t(threshold) + 10, std::int64_t(-50))),
+                             std::min(delay, 5), true, "cup.and.saucer.fill"));
     presets.push_back(preset("Custom", threshold, delay, false, "slider.horizontal.3"));
     return presets;
 }

@@ -39,7 +39,8 @@ template <typename Read> auto required(const json& object, const char* key, Read
     return inside(key, [&] { return read(*value); });
 }
 
-template <typename T, typename Read> std::optional<T> optional(const json& object, const char* key, Read read) {
+template <typename T, typename Read>
+std::optional<T> optional(const json& object, const char* key, Read read) {
     const json* value = find(object, key);
     if (!value) return std::nullopt;
     return inside(key, [&] { return std::optional<T>(read(*value)); });
@@ -113,8 +114,13 @@ template <typename T, typename Read> auto listOf(Read read) {
 
 LockMode decodeMode(const json& v) {
     mustBeObject(v);
-    LockMode m{required(v, "id", asUuid),    required(v, "name", asString), required(v, "threshold", asInt),
-               required(v, "delay", asInt), required(v, "builtIn", asBool), std::nullopt, std::nullopt};
+    LockMode m{required(v, "id", asUuid),
+               required(v, "name", asString),
+               required(v, "threshold", asInt),
+               required(v, "delay", asInt),
+               required(v, "builtIn", asBool),
+               std::nullopt,
+               std::nullopt};
     m.icon = optional<std::string>(v, "icon", asString);
     m.learned = optional<int>(v, "learned", asInt);
     m.networks = optional<std::vector<std::string>>(v, "networks", listOf<std::string>(asString))
@@ -188,20 +194,25 @@ SettingsDecoding decodeSettingsExplained(std::string_view text) {
     } catch (const json::exception& wrong) {
         // "[json.exception.parse_error.101] parse error at line 1, ...": the part after the bracket.
         std::string_view why = wrong.what();
-        if (auto end = why.find("] "); why.starts_with('[') && end != std::string_view::npos) why.remove_prefix(end + 2);
+        if (auto end = why.find("] "); why.starts_with('[') && end != std::string_view::npos)
+            why.remove_prefix(end + 2);
         return {std::nullopt, std::string(why)};
     }
 }
 
-std::optional<Settings> decodeSettings(std::string_view text) { return decodeSettingsExplained(text).settings; }
+std::optional<Settings> decodeSettings(std::string_view text) {
+    return decodeSettingsExplained(text).settings;
+}
 
 std::string encodeSettings(const Settings& s) {
     ordered o;
     o["enabled"] = s.enabled;
     o["devices"] = ordered::array();
-    for (const auto& d : s.devices) o["devices"].push_back(encodeDevice(d));
+    for (const auto& d : s.devices)
+        o["devices"].push_back(encodeDevice(d));
     o["modes"] = ordered::array();
-    for (const auto& m : s.modes) o["modes"].push_back(encodeMode(m));
+    for (const auto& m : s.modes)
+        o["modes"].push_back(encodeMode(m));
     if (s.selectedMode) o["selectedMode"] = s.selectedMode->text();
     o["lockDay"] = s.lockDay;
     o["lockCount"] = s.lockCount;

@@ -16,7 +16,8 @@ LoadedSettings loadSettings(Preferences& prefs, const IdSource& newId, bool scre
         // Screenshot mode saves nothing, so it needs no copy.
         if (!screenshotMode)
             undecodable = {prefs.location(appDomain, Settings::key), std::move(decoded.error),
-                           prefs.write(appDomain, unreadableKey, *own.bytes), prefs.location(appDomain, unreadableKey)};
+                           prefs.write(appDomain, unreadableKey, *own.bytes),
+                           prefs.location(appDomain, unreadableKey)};
     }
     if (auto bytes = prefs.read(pellowDomain, Settings::key)) {
         if (auto imported = decodeSettings(*bytes)) {

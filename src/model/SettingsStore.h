@@ -21,9 +21,9 @@ struct LoadedSettings {
     std::optional<std::string> unreadable;
     // Our stored document was read but did not decode.
     struct SetAside {
-        std::string file;  // where it is
-        std::string why;   // what was wrong in it
-        WriteResult kept;  // its bytes copied to `keptIn`, or why not
+        std::string file; // where it is
+        std::string why;  // what was wrong in it
+        WriteResult kept; // its bytes copied to `keptIn`, or why not
         std::string keptIn;
     };
     std::optional<SetAside> undecodable;

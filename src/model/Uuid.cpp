@@ -5,7 +5,9 @@
 namespace varnel {
 namespace {
 
-bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+bool isHyphenPosition(std::size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
 } // namespace
 
@@ -51,7 +53,8 @@ Uuid randomUuid() {
     Uuid u;
     for (std::size_t i = 0; i < 16; i += 4) {
         std::uint32_t r = device();
-        for (std::size_t j = 0; j < 4; ++j) u.bytes[i + j] = std::uint8_t(r >> (j * 8));
+        for (std::size_t j = 0; j < 4; ++j)
+            u.bytes[i + j] = std::uint8_t(r >> (j * 8));
     }
     u.bytes[6] = std::uint8_t((u.bytes[6] & 0x0F) | 0x40);
     u.bytes[8] = std::uint8_t((u.bytes[8] & 0x3F) | 0x80);

@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "engine/Core.h"
-#include "model/SettingsStore.h"
 #include "engine/SingleInstance.h"
+#include "model/SettingsStore.h"
 #include "sim/LockEstimate.h"
 #include "sim/ScriptCommands.h"
 #include "sim/SimPlatform.h"
@@ -32,7 +32,9 @@ std::optional<Instant> localMoment(int year, int month, int day, int hour, int m
     return Instant{double(t)};
 }
 
-[[noreturn]] void fail(std::string reason) { throw ScriptError{std::move(reason)}; }
+[[noreturn]] void fail(std::string reason) {
+    throw ScriptError{std::move(reason)};
+}
 
 double number(const Word& w, const char* what) {
     double value = 0;
@@ -84,9 +86,13 @@ bool onOff(const Word& w) {
     fail("expected on or off, got '" + w.text + "'");
 }
 
-std::string quote(std::string_view name) { return "'" + std::string(name) + "'"; }
+std::string quote(std::string_view name) {
+    return "'" + std::string(name) + "'";
+}
 
-std::string takes(std::size_t count) { return "takes " + std::to_string(count) + " argument(s)"; }
+std::string takes(std::size_t count) {
+    return "takes " + std::to_string(count) + " argument(s)";
+}
 
 // The prompt's answer: a quoted text (before trimming), or the word cancel.
 std::optional<std::string> answer(const Word& w) {
@@ -98,9 +104,9 @@ std::optional<std::string> answer(const Word& w) {
 // The words a command takes after its name, and how a line that does not fit them is told.
 struct Arguments {
     enum class Kind {
-        exactly,    // `count` of them, checked before the command runs
-        mostly,     // `count` in the main form; the command tells its other forms apart first
-        leading,    // at least one, the form's keyword or a UUID; none: "'NAME' SHAPE"
+        exactly, // `count` of them, checked before the command runs
+        mostly,  // `count` in the main form; the command tells its other forms apart first
+        leading, // at least one, the form's keyword or a UUID; none: "'NAME' SHAPE"
         anyNumber,
         restOfLine, // the line unsplit, so a value can be taken byte for byte; SHAPE tells a bad one
     };
@@ -109,11 +115,21 @@ struct Arguments {
     std::string_view shape = {};
 };
 
-constexpr Arguments exactly(std::size_t count) { return {Arguments::Kind::exactly, count}; }
-constexpr Arguments mostly(std::size_t count) { return {Arguments::Kind::mostly, count}; }
-constexpr Arguments leading(std::string_view shape) { return {Arguments::Kind::leading, 1, shape}; }
-constexpr Arguments anyNumber() { return {Arguments::Kind::anyNumber}; }
-constexpr Arguments restOfLine(std::string_view shape) { return {Arguments::Kind::restOfLine, 0, shape}; }
+constexpr Arguments exactly(std::size_t count) {
+    return {Arguments::Kind::exactly, count};
+}
+constexpr Arguments mostly(std::size_t count) {
+    return {Arguments::Kind::mostly, count};
+}
+constexpr Arguments leading(std::string_view shape) {
+    return {Arguments::Kind::leading, 1, shape};
+}
+constexpr Arguments anyNumber() {
+    return {Arguments::Kind::anyNumber};
+}
+constexpr Arguments restOfLine(std::string_view shape) {
+    return {Arguments::Kind::restOfLine, 0, shape};
+}
 
 class Runner;
 
@@ -125,7 +141,7 @@ struct Command {
 };
 
 class Runner {
-public:
+  public:
     Runner(std::ostream& out, std::optional<double> runLimit)
         : out_(out), sim_(out, *localMoment(2026, 1, 5, 9, 0, 0)), runLeft_(runLimit) {}
 
@@ -135,7 +151,7 @@ public:
     // The script language: dispatch, its phase and argument errors and scriptCommands() all read this.
     static const Command commands[];
 
-private:
+  private:
     static const Command* find(std::string_view name);
     // The error for a line that does not fit its command's arguments.
     [[noreturn]] void misuse() const;
@@ -345,9 +361,11 @@ void Runner::defaults() {
     // DOMAIN and KEY are words; VALUE is the rest of the line, byte for byte.
     std::size_t at = 0;
     auto nextWord = [&]() {
-        while (at < text_.size() && text_[at] == ' ') ++at;
+        while (at < text_.size() && text_[at] == ' ')
+            ++at;
         std::size_t begin = at;
-        while (at < text_.size() && text_[at] != ' ') ++at;
+        while (at < text_.size() && text_[at] != ' ')
+            ++at;
         return text_.substr(begin, at - begin);
     };
     nextWord();
@@ -358,14 +376,19 @@ void Runner::defaults() {
     sim_.preferences.write(domain, key, value);
 }
 
-void Runner::agent() { sim_.processes.variables[std::string(LoginItem::agentVariable)] = std::string(LoginItem::label); }
+void Runner::agent() {
+    sim_.processes.variables[std::string(LoginItem::agentVariable)] = std::string(LoginItem::label);
+}
 
 void Runner::args() {
     sim_.arguments.clear();
-    for (std::size_t i = 1; i < words_.size(); ++i) sim_.arguments.push_back(words_[i].text);
+    for (std::size_t i = 1; i < words_.size(); ++i)
+        sim_.arguments.push_back(words_[i].text);
 }
 
-void Runner::otherCopy() { sim_.processes.otherCopy = true; }
+void Runner::otherCopy() {
+    sim_.processes.otherCopy = true;
+}
 
 void Runner::loginAgent() {
     if (words_[1].text != "enabled" && words_[1].text != "none")
@@ -373,9 +396,13 @@ void Runner::loginAgent() {
     sim_.login.agentRegistered = words_[1].text == "enabled";
 }
 
-void Runner::legacyLoginItem() { sim_.login.legacyItem = true; }
+void Runner::legacyLoginItem() {
+    sim_.login.legacyItem = true;
+}
 
-void Runner::loginFails() { sim_.login.failure = words_[1].text; }
+void Runner::loginFails() {
+    sim_.login.failure = words_[1].text;
+}
 
 // The program's entry: one copy only, then the engine.
 void Runner::start() {
@@ -394,33 +421,43 @@ void Runner::peripheral() {
         }
         if (i + 1 >= words_.size()) fail("'" + option + "' needs a value");
         const Word& value = words_[++i];
-        if (option == "name") setup.name = value.text;
-        else if (option == "rssi") setup.rssi = number(value, "rssi");
+        if (option == "name")
+            setup.name = value.text;
+        else if (option == "rssi")
+            setup.rssi = number(value, "rssi");
         else if (option == "every") {
             setup.every = span(value, "interval");
             // Advertisements fall on the clock's whole microseconds: a gap that rounds to none would keep
             // the clock from ever moving on. Radios advertise every 20 ms at the most.
             if (setup.every > 0 && setup.every < 0.001) fail("bad interval '" + value.text + "'");
-        }
-        else if (option == "noise") setup.noise = nonNegative(value, "noise");
-        else if (option == "model") setup.model = value.text;
-        else if (option == "connect-delay") setup.connectDelay = span(value, "delay");
-        else fail("unknown peripheral option '" + option + "'");
+        } else if (option == "noise")
+            setup.noise = nonNegative(value, "noise");
+        else if (option == "model")
+            setup.model = value.text;
+        else if (option == "connect-delay")
+            setup.connectDelay = span(value, "delay");
+        else
+            fail("unknown peripheral option '" + option + "'");
     }
     sim_.radio.declare(setup);
 }
 
-void Runner::rssi() { sim_.radio.setSignal(known(words_[1]), number(words_[2], "rssi")); }
+void Runner::rssi() {
+    sim_.radio.setSignal(known(words_[1]), number(words_[2], "rssi"));
+}
 
 void Runner::walk() {
     sim_.radio.walk(known(words_[1]), number(words_[2], "rssi"), span(words_[3], "duration"));
 }
 
-void Runner::noise() { sim_.radio.setNoise(known(words_[1]), nonNegative(words_[2], "noise")); }
+void Runner::noise() {
+    sim_.radio.setNoise(known(words_[1]), nonNegative(words_[2], "noise"));
+}
 
 // blocks UUID DB SHORTEST LONGEST MIN-GAP MAX-GAP, or blocks UUID off.
 void Runner::blocks() {
-    if (words_.size() == 3 && words_[2].text == "off") return sim_.radio.setBlocks(known(words_[1]), std::nullopt);
+    if (words_.size() == 3 && words_[2].text == "off")
+        return sim_.radio.setBlocks(known(words_[1]), std::nullopt);
     mainForm();
     const Uuid id = known(words_[1]);
     BodyBlocks b;
@@ -434,15 +471,20 @@ void Runner::blocks() {
     sim_.radio.setBlocks(id, b);
 }
 
-void Runner::name() { sim_.radio.setName(known(words_[1]), words_[2].text); }
+void Runner::name() {
+    sim_.radio.setName(known(words_[1]), words_[2].text);
+}
 
 void Runner::range() {
     Uuid id = known(words_[1]);
-    if (words_[2].text != "in" && words_[2].text != "out") fail("expected in or out, got '" + words_[2].text + "'");
+    if (words_[2].text != "in" && words_[2].text != "out")
+        fail("expected in or out, got '" + words_[2].text + "'");
     sim_.radio.setInRange(id, words_[2].text == "in");
 }
 
-void Runner::bluetooth() { sim_.radio.setPowered(onOff(words_[1])); }
+void Runner::bluetooth() {
+    sim_.radio.setPowered(onOff(words_[1]));
+}
 
 void Runner::power() {
     if (words_.size() == 3 && words_[1].text == "saver") return sim_.power.setSaver(onOff(words_[2]));
@@ -479,7 +521,9 @@ void Runner::clock() {
     sim_.world.setWall(step.text[0] == '-' ? -seconds : seconds);
 }
 
-void Runner::notifications() { sim_.notifier.delivering = onOff(words_[1]); }
+void Runner::notifications() {
+    sim_.notifier.delivering = onOff(words_[1]);
+}
 
 void Runner::lockFails() {
     if (words_[1].quoted) return sim_.screen.failLocks(words_[1].text);
@@ -498,7 +542,8 @@ void Runner::saves() {
     if (words_.size() == 2 && words_[1].text == "ok" && !words_[1].quoted)
         return sim_.preferences.failWriting(std::nullopt);
     mainForm();
-    if (words_[1].text != "fail" || words_[1].quoted) fail("expected fail or ok, got '" + words_[1].text + "'");
+    if (words_[1].text != "fail" || words_[1].quoted)
+        fail("expected fail or ok, got '" + words_[1].text + "'");
     if (!words_[2].quoted) fail("expected a quoted reason, got '" + words_[2].text + "'");
     sim_.preferences.failWriting(words_[2].text);
 }
@@ -514,7 +559,9 @@ void Runner::reads() {
     sim_.radio.failReads(id, words_[3].text);
 }
 
-void Runner::run() { advance(span(words_[1], "duration")); }
+void Runner::run() {
+    advance(span(words_[1], "duration"));
+}
 
 void Runner::advance(double seconds) {
     if (runLeft_) {
@@ -530,14 +577,21 @@ void Runner::screen() {
         return sim_.screen.lost(words_[2].text);
     }
     mainForm();
-    if (words_[1].text == "lock") sim_.screen.lockedByUser();
-    else if (words_[1].text == "unlock") sim_.screen.unlockedByUser();
-    else fail("expected lock, unlock or lost, got '" + words_[1].text + "'");
+    if (words_[1].text == "lock")
+        sim_.screen.lockedByUser();
+    else if (words_[1].text == "unlock")
+        sim_.screen.unlockedByUser();
+    else
+        fail("expected lock, unlock or lost, got '" + words_[1].text + "'");
 }
 
-void Runner::sleep() { sim_.screen.sleep(); }
+void Runner::sleep() {
+    sim_.screen.sleep();
+}
 
-void Runner::wake() { sim_.screen.wake(); }
+void Runner::wake() {
+    sim_.screen.wake();
+}
 
 const TrackedDevice& Runner::watched(const Word& w) {
     const Uuid id = uuid(w);
@@ -567,20 +621,30 @@ void Runner::add() {
     core_->add(it->second);
 }
 
-void Runner::remove() { core_->remove(watched(words_[1])); }
+void Runner::remove() {
+    core_->remove(watched(words_[1]));
+}
 
-void Runner::togglePause() { core_->togglePause(watched(words_[1])); }
+void Runner::togglePause() {
+    core_->togglePause(watched(words_[1]));
+}
 
 void Runner::rename() {
     const TrackedDevice device = watched(words_[1]);
     answering(answer(words_[2]), [&] { core_->rename(device); });
 }
 
-void Runner::select() { core_->select(location(words_[1])); }
+void Runner::select() {
+    core_->select(location(words_[1]));
+}
 
-void Runner::setThreshold() { core_->updateMode(bounded(words_[1], "threshold", -200, 200), std::nullopt); }
+void Runner::setThreshold() {
+    core_->updateMode(bounded(words_[1], "threshold", -200, 200), std::nullopt);
+}
 
-void Runner::setDelay() { core_->updateMode(std::nullopt, bounded(words_[1], "delay", 0, 86400)); }
+void Runner::setDelay() {
+    core_->updateMode(std::nullopt, bounded(words_[1], "delay", 0, 86400));
+}
 
 void Runner::addLocation() {
     answering(answer(words_[1]), [&] { core_->addLocation(); });
@@ -591,15 +655,25 @@ void Runner::renameLocation() {
     answering(answer(words_[2]), [&] { core_->renameLocation(target); });
 }
 
-void Runner::deleteLocation() { core_->deleteLocation(location(words_[1])); }
+void Runner::deleteLocation() {
+    core_->deleteLocation(location(words_[1]));
+}
 
-void Runner::enable() { core_->setEnabled(onOff(words_[1])); }
+void Runner::enable() {
+    core_->setEnabled(onOff(words_[1]));
+}
 
-void Runner::pause() { core_->pause(nonNegative(words_[1], "duration")); }
+void Runner::pause() {
+    core_->pause(nonNegative(words_[1], "duration"));
+}
 
-void Runner::lockOnBluetoothOff() { core_->setLockOnBluetoothOff(onOff(words_[1])); }
+void Runner::lockOnBluetoothOff() {
+    core_->setLockOnBluetoothOff(onOff(words_[1]));
+}
 
-void Runner::warnBeforeLock() { core_->setWarnBeforeLock(onOff(words_[1])); }
+void Runner::warnBeforeLock() {
+    core_->setWarnBeforeLock(onOff(words_[1]));
+}
 
 void Runner::lowPower() {
     const std::string& what = words_[1].text;
@@ -609,10 +683,14 @@ void Runner::lowPower() {
     } else if (what == "mode") {
         expect(2);
         const std::string& raw = words_[2].text;
-        if (raw == "off") core_->setLowPowerMode(LowPowerMode::off);
-        else if (raw == "on") core_->setLowPowerMode(LowPowerMode::on);
-        else if (raw == "auto") core_->setLowPowerMode(LowPowerMode::automatic);
-        else fail("expected off, on or auto, got '" + raw + "'");
+        if (raw == "off")
+            core_->setLowPowerMode(LowPowerMode::off);
+        else if (raw == "on")
+            core_->setLowPowerMode(LowPowerMode::on);
+        else if (raw == "auto")
+            core_->setLowPowerMode(LowPowerMode::automatic);
+        else
+            fail("expected off, on or auto, got '" + raw + "'");
     } else if (what == "every") {
         expect(2);
         core_->setLowPowerEvery(bounded(words_[2], "interval", 1, 3600));
@@ -625,7 +703,8 @@ void Runner::learn() {
     const std::string& what = words_[1].text;
     if (what == "apply") {
         expect(2);
-        if (words_[2].text != "suggested") return core_->applyLearned(bounded(words_[2], "threshold", -200, 200));
+        if (words_[2].text != "suggested")
+            return core_->applyLearned(bounded(words_[2], "threshold", -200, 200));
         // What the learn window's button applies: the session's suggestion for the active devices.
         const auto& session = core_->learn();
         auto suggested = session ? session->suggestion(core_->activeDevices()) : std::nullopt;
@@ -656,21 +735,31 @@ void Runner::learn() {
         return;
     }
     expect(1);
-    if (what == "start") core_->startLearning();
-    else if (what == "finish") core_->finishLearning();
-    else if (what == "cancel") core_->cancelLearning();
-    else fail("expected start, finish, cancel or apply, got '" + what + "'");
+    if (what == "start")
+        core_->startLearning();
+    else if (what == "finish")
+        core_->finishLearning();
+    else if (what == "cancel")
+        core_->cancelLearning();
+    else
+        fail("expected start, finish, cancel or apply, got '" + what + "'");
 }
 
 std::optional<LockEstimate> Runner::estimateFor(const LearnSession& walk, int threshold) const {
     return estimateLocks(walkRequest(walk, core_->activeDevices(), threshold, core_->learnLocation().delay));
 }
 
-void Runner::discovery() { core_->setWantsDiscovery(onOff(words_[1])); }
+void Runner::discovery() {
+    core_->setWantsDiscovery(onOff(words_[1]));
+}
 
-void Runner::openAtLogin() { core_->setOpenAtLogin(onOff(words_[1])); }
+void Runner::openAtLogin() {
+    core_->setOpenAtLogin(onOff(words_[1]));
+}
 
-void Runner::quit() { core_->quit(); }
+void Runner::quit() {
+    core_->quit();
+}
 
 void Runner::useHere() {
     if (!core_->network()) fail("'use-here' needs a network");
@@ -720,7 +809,8 @@ void Runner::show() {
 
 std::vector<CommandName> scriptCommands() {
     std::vector<CommandName> names;
-    for (const Command& command : Runner::commands) names.push_back({command.name, command.when});
+    for (const Command& command : Runner::commands)
+        names.push_back({command.name, command.when});
     return names;
 }
 
@@ -747,11 +837,21 @@ std::vector<Word> splitWords(const std::string& line) {
                 if (i >= line.size()) fail("unterminated quote");
                 char e = line[i++];
                 switch (e) {
-                case 'n': w.text.push_back('\n'); break;
-                case 't': w.text.push_back('\t'); break;
-                case '0': w.text.push_back('\0'); break;
-                case '"': w.text.push_back('"'); break;
-                case '\\': w.text.push_back('\\'); break;
+                case 'n':
+                    w.text.push_back('\n');
+                    break;
+                case 't':
+                    w.text.push_back('\t');
+                    break;
+                case '0':
+                    w.text.push_back('\0');
+                    break;
+                case '"':
+                    w.text.push_back('"');
+                    break;
+                case '\\':
+                    w.text.push_back('\\');
+                    break;
                 case 'x': {
                     int hi = i < line.size() ? hexDigitValue(line[i]) : -1;
                     int lo = i + 1 < line.size() ? hexDigitValue(line[i + 1]) : -1;
@@ -760,13 +860,15 @@ std::vector<Word> splitWords(const std::string& line) {
                     i += 2;
                     break;
                 }
-                default: fail(std::string("bad escape \\") + e);
+                default:
+                    fail(std::string("bad escape \\") + e);
                 }
             }
             words.push_back(std::move(w));
         } else {
             Word w;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != '#') {
                 if (line[i] == '"') fail("quote inside a word");
                 w.text.push_back(line[i++]);
             }

@@ -6,7 +6,8 @@ namespace varnel::sim {
 
 StoredValue MemoryPreferences::lookup(std::string_view domain, std::string_view key) {
     const Key name(domain, key);
-    if (auto failure = failures_.find(name); failure != failures_.end()) return {std::nullopt, failure->second};
+    if (auto failure = failures_.find(name); failure != failures_.end())
+        return {std::nullopt, failure->second};
     auto it = values_.find(name);
     if (it == values_.end()) return {};
     return {it->second, std::nullopt};
@@ -26,8 +27,10 @@ std::string MemoryPreferences::location(std::string_view domain, std::string_vie
 void MemoryPreferences::failReading(std::string_view domain, std::string_view key,
                                     std::optional<std::string> reason) {
     const Key name(domain, key);
-    if (reason) failures_[name] = *reason;
-    else failures_.erase(name);
+    if (reason)
+        failures_[name] = *reason;
+    else
+        failures_.erase(name);
 }
 
 std::vector<std::string> SimScreen::lockWays() {
@@ -66,8 +69,12 @@ void SimScreen::lost(const std::string& source) {
     if (events_.lockLost) events_.lockLost(source);
 }
 
-void SimScreen::sleep() { fire(events_.willSleep); }
-void SimScreen::wake() { fire(events_.didWake); }
+void SimScreen::sleep() {
+    fire(events_.willSleep);
+}
+void SimScreen::wake() {
+    fire(events_.didWake);
+}
 
 void PrintedNotifier::notify(const std::string& title, const std::string& body, Urgency urgency,
                              Undelivered undelivered) {
@@ -121,14 +128,19 @@ void SimProcesses::terminate(CopyId) {
 
 Failure SimProcesses::launch(const std::vector<std::string>& arguments) {
     out_ << "> launch";
-    for (const auto& a : arguments) out_ << " " << a;
+    for (const auto& a : arguments)
+        out_ << " " << a;
     out_ << "\n";
     return std::nullopt;
 }
 
-void SimProcesses::exit(int status) { end("> exit " + std::to_string(status)); }
+void SimProcesses::exit(int status) {
+    end("> exit " + std::to_string(status));
+}
 
-void SimProcesses::quit() { end("> quit"); }
+void SimProcesses::quit() {
+    end("> quit");
+}
 
 void SimProcesses::end(const std::string& line) {
     out_ << line << "\n" << std::flush;
@@ -147,44 +159,46 @@ Uuid SimPlatform::nextId() {
     ++idCounter_;
     u.bytes[6] = 0x40;
     u.bytes[8] = 0x80;
-    for (int i = 0; i < 6; ++i) u.bytes[15 - i] = std::uint8_t(idCounter_ >> (8 * i));
+    for (int i = 0; i < 6; ++i)
+        u.bytes[15 - i] = std::uint8_t(idCounter_ >> (8 * i));
     return u;
 }
 
 Platform SimPlatform::platform() {
-    return Platform{world,
-                    world,
-                    preferences,
-                    screen,
-                    power,
-                    network,
-                    prompt,
-                    ui,
-                    notifier,
-                    locale,
-                    log,
-                    login,
-                    processes,
-                    [this](CentralDelegate& delegate) -> std::unique_ptr<Central> {
-                        radio.attach(delegate);
-                        // The radio outlives the engine; the engine gets a handle that forwards to it.
-                        struct Handle final : Central {
-                            explicit Handle(SimRadio& r) : r(r) {}
-                            CentralState state() const override { return r.state(); }
-                            void scan() override { r.scan(); }
-                            void stopScan() override { r.stopScan(); }
-                            bool isScanning() const override { return r.isScanning(); }
-                            std::vector<PeripheralRef> retrievePeripherals(const std::vector<Uuid>& ids) override {
-                                return r.retrievePeripherals(ids);
-                            }
-                            void connect(const PeripheralRef& p) override { r.connect(p); }
-                            void cancelConnection(const PeripheralRef& p) override { r.cancelConnection(p); }
-                            SimRadio& r;
-                        };
-                        return std::make_unique<Handle>(radio);
-                    },
-                    [this] { return nextId(); },
-                    arguments};
+    return Platform{
+        world,
+        world,
+        preferences,
+        screen,
+        power,
+        network,
+        prompt,
+        ui,
+        notifier,
+        locale,
+        log,
+        login,
+        processes,
+        [this](CentralDelegate& delegate) -> std::unique_ptr<Central> {
+            radio.attach(delegate);
+            // The radio outlives the engine; the engine gets a handle that forwards to it.
+            struct Handle final : Central {
+                explicit Handle(SimRadio& r) : r(r) {}
+                CentralState state() const override { return r.state(); }
+                void scan() override { r.scan(); }
+                void stopScan() override { r.stopScan(); }
+                bool isScanning() const override { return r.isScanning(); }
+                std::vector<PeripheralRef> retrievePeripherals(const std::vector<Uuid>& ids) override {
+                    return r.retrievePeripherals(ids);
+                }
+                void connect(const PeripheralRef& p) override { r.connect(p); }
+                void cancelConnection(const PeripheralRef& p) override { r.cancelConnection(p); }
+                SimRadio& r;
+            };
+            return std::make_unique<Handle>(radio);
+        },
+        [this] { return nextId(); },
+        arguments};
 }
 
 } // namespace varnel::sim

@@ -16,7 +16,7 @@ namespace varnel::sim {
 
 // The user's preferences, in memory.
 class MemoryPreferences final : public Preferences {
-public:
+  public:
     StoredValue lookup(std::string_view domain, std::string_view key) override;
     WriteResult write(std::string_view domain, std::string_view key, std::string_view value) override;
     // "DOMAIN/KEY".
@@ -29,7 +29,7 @@ public:
     // How many values were stored so far.
     std::size_t stored() const { return stored_; }
 
-private:
+  private:
     using Key = std::pair<std::string, std::string>;
     std::map<Key, std::string, std::less<>> values_;
     std::map<Key, std::string, std::less<>> failures_;
@@ -40,7 +40,7 @@ private:
 // The session: a lock request, whichever way it is asked, is taken at once and followed 0.5 s later by the
 // system's lock notification.
 class SimScreen final : public ScreenLock {
-public:
+  public:
     SimScreen(SimWorld& world, std::ostream& out) : world_(world), out_(out) {}
     std::vector<std::string> lockWays() override;
     void lockNow(const std::string& way, std::function<void(LockAnswer)> answered) override;
@@ -66,7 +66,7 @@ public:
     void sleep();
     void wake();
 
-private:
+  private:
     static void fire(const std::function<void()>& handler) {
         if (handler) handler();
     }
@@ -81,7 +81,7 @@ private:
 };
 
 class SimPower final : public PowerSource {
-public:
+  public:
     bool onBattery() override { return battery_; }
     bool systemPowerSaving() override { return saver_; }
     void subscribe(std::function<void()> changed) override { changed_ = std::move(changed); }
@@ -89,7 +89,7 @@ public:
     void setBattery(bool battery) { battery_ = battery; }
     void setSaver(bool on);
 
-private:
+  private:
     bool battery_ = false;
     bool saver_ = false;
     std::function<void()> changed_;
@@ -97,7 +97,7 @@ private:
 
 // The network the script puts the computer on; none said, no network manager either.
 class SimNetwork final : public NetworkSource {
-public:
+  public:
     bool available() override { return available_; }
     std::optional<std::string> primary() override { return primary_; }
     void subscribe(std::function<void()> changed) override { changed_ = std::move(changed); }
@@ -105,7 +105,7 @@ public:
     // On that network, or on none: the network manager is there from the first time it is told.
     void set(std::optional<std::string> primary);
 
-private:
+  private:
     bool available_ = false;
     std::optional<std::string> primary_;
     std::function<void()> changed_;
@@ -113,29 +113,30 @@ private:
 
 // Answers prompts from the script: each answer is used once; with none queued the prompt is cancelled.
 class ScriptedPrompt final : public TextPrompt {
-public:
-    std::optional<std::string> ask(const std::string& title, const std::string& initial, bool allowEmpty) override;
+  public:
+    std::optional<std::string> ask(const std::string& title, const std::string& initial,
+                                   bool allowEmpty) override;
     void queue(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
     void clear() { answers_.clear(); }
 
-private:
+  private:
     std::deque<std::optional<std::string>> answers_;
 };
 
 class PrintedUi final : public UiHooks {
-public:
+  public:
     explicit PrintedUi(std::ostream& out) : out_(out) {}
     void showWelcomeBack() override { out_ << "> welcome back\n"; }
     void announceLearningDone() override { out_ << "> learn done\n"; }
 
-private:
+  private:
     std::ostream& out_;
 };
 
 // Desktop notifications, printed. Without a notification service (`delivering` false) each is printed as
 // asked for, and then said not to have been shown.
 class PrintedNotifier final : public Notifier {
-public:
+  public:
     PrintedNotifier(MainQueue& queue, std::ostream& out) : queue_(queue), out_(out) {}
     void notify(const std::string& title, const std::string& body, Urgency urgency,
                 Undelivered undelivered) override;
@@ -148,7 +149,7 @@ public:
 
     bool delivering = true;
 
-private:
+  private:
     MainQueue& queue_;
     std::ostream& out_;
 };
@@ -156,25 +157,27 @@ private:
 // The 24-hour "HH:mm" form, unless given another pattern of formatLocal's (a 12-hour clock's width:
 // "HH:mm AM").
 class FixedLocale final : public LocaleFormat {
-public:
+  public:
     std::string shortTime(Instant t) override { return formatLocal(t, pattern); }
     std::string pattern = "HH:mm";
 };
 
 class PrintedLog final : public LogSink {
-public:
+  public:
     explicit PrintedLog(std::ostream& out) : out_(out) {}
     void append(const std::string& line) override { out_ << line; }
 
-private:
+  private:
     std::ostream& out_;
 };
 
 // The service manager's registrations. With a failure reason set, every change fails with it.
 class SimLogin final : public LoginAgent {
-public:
+  public:
     explicit SimLogin(std::ostream& out) : out_(out) {}
-    AgentStatus agentStatus() override { return agentRegistered ? AgentStatus::enabled : AgentStatus::notRegistered; }
+    AgentStatus agentStatus() override {
+        return agentRegistered ? AgentStatus::enabled : AgentStatus::notRegistered;
+    }
     Failure registerAgent() override { return change(agentRegistered, true); }
     Failure unregisterAgent() override { return change(agentRegistered, false); }
     bool legacyItemEnabled() override { return legacyItem; }
@@ -185,7 +188,7 @@ public:
     bool legacyItem = false;
     Failure failure;
 
-private:
+  private:
     std::ostream& out_;
     Failure change(bool& registration, bool value) {
         if (!failure) registration = value;
@@ -195,7 +198,7 @@ private:
 
 // This process and the other copies: what the program asks of them is printed.
 class SimProcesses final : public Processes {
-public:
+  public:
     SimProcesses(SimWorld& world, std::ostream& out) : world_(world), out_(out) {}
     std::optional<std::string> environment(const std::string& name) override;
     std::vector<CopyId> otherCopies() override;
@@ -211,7 +214,7 @@ public:
     bool otherCopy = false;
     std::optional<std::string> running, installed;
 
-private:
+  private:
     // Prints the line and ends the simulated process.
     void end(const std::string& line);
     SimWorld& world_;
@@ -241,7 +244,7 @@ struct SimPlatform {
     SimProcesses processes;
     std::vector<std::string> arguments;
 
-private:
+  private:
     std::uint64_t idCounter_ = 0;
 };
 

@@ -7,7 +7,7 @@ namespace varnel::sim {
 using Micros = SimWorld::Micros;
 
 class SimPeripheral final : public Peripheral, public std::enable_shared_from_this<SimPeripheral> {
-public:
+  public:
     SimPeripheral(SimRadio& radio, PeripheralSetup setup, Micros now)
         : radio(radio), setup(std::move(setup)), signalFrom(this->setup.rssi), signalTo(this->setup.rssi),
           walkStart(now), walkEnd(now) {
@@ -33,7 +33,8 @@ public:
         answer([](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
             if (!error) {
                 self.gattServices.emplace();
-                if (self.setup.model) self.gattServices->push_back(GattService{gattUuid("180A"), std::nullopt, "180A"});
+                if (self.setup.model)
+                    self.gattServices->push_back(GattService{gattUuid("180A"), std::nullopt, "180A"});
             }
             self.delegate->didDiscoverServices(me, error);
         });
@@ -56,7 +57,8 @@ public:
     void readValue(const GattCharacteristic& characteristic) override {
         answer([characteristic](SimPeripheral& self, const PeripheralRef& me, const MaybeError& error) {
             GattCharacteristic read = characteristic;
-            if (!error && self.setup.model) read.value = Bytes(self.setup.model->begin(), self.setup.model->end());
+            if (!error && self.setup.model)
+                read.value = Bytes(self.setup.model->begin(), self.setup.model->end());
             self.delegate->didUpdateValue(me, read, error);
         });
     }
@@ -114,13 +116,14 @@ void SimRadio::declare(PeripheralSetup setup) {
 
 void SimRadio::advertise(const std::shared_ptr<SimPeripheral>& p, Micros first) {
     const Micros every = SimWorld::toMicros(p->setup.every);
-    world_.repeat(first, [this, p, ref = PeripheralRef(p), when = first, every]() mutable -> std::optional<Micros> {
-        if (p->retired) return std::nullopt;
-        if (powered_ && scanning_ && p->inRange && delegate_) {
-            delegate_->didDiscover(*this, ref, p->advert, reading(*p));
-        }
-        return when += every;
-    });
+    world_.repeat(first,
+                  [this, p, ref = PeripheralRef(p), when = first, every]() mutable -> std::optional<Micros> {
+                      if (p->retired) return std::nullopt;
+                      if (powered_ && scanning_ && p->inRange && delegate_) {
+                          delegate_->didDiscover(*this, ref, p->advert, reading(*p));
+                      }
+                      return when += every;
+                  });
 }
 
 // Where the device is: its signal with nothing in the way.
@@ -210,7 +213,8 @@ void SimRadio::setInRange(const Uuid& id, bool in) {
         if (p->generation != link || p->linkState != PeripheralState::connected || p->inRange) return;
         p->linkState = PeripheralState::disconnected;
         ++p->generation;
-        if (delegate_) delegate_->didDisconnect(*this, p, BluetoothError{"The connection has timed out unexpectedly."});
+        if (delegate_)
+            delegate_->didDisconnect(*this, p, BluetoothError{"The connection has timed out unexpectedly."});
     });
 }
 

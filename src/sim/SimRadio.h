@@ -38,7 +38,7 @@ class SimPeripheral;
 // The simulated radio and the central that listens to it. Every answer is delivered on the virtual
 // queue and its outcome is decided at delivery.
 class SimRadio final : public Central {
-public:
+  public:
     SimRadio(SimWorld& world, unsigned seed) : world_(world), noise_(seed) {}
 
     // The world: devices, their signal and range, the adapter's power.
@@ -74,7 +74,7 @@ public:
     void connect(const PeripheralRef& p) override;
     void cancelConnection(const PeripheralRef& p) override;
 
-private:
+  private:
     friend class SimPeripheral;
     double openSignal(const SimPeripheral& p) const;
     double trueSignal(const SimPeripheral& p) const;

@@ -168,7 +168,7 @@ class SimWorld final : public Clock, public MainQueue {
     std::vector<Key> queue_; // a heap, the earliest first
     std::vector<QueuedWork> work_;
     std::vector<std::uint32_t> freeSlots_;
-    std::deque<Timer> timers_; // a timer's work is not moved while it runs
+    std::deque<Timer> timers_;                                   // a timer's work is not moved while it runs
     std::deque<std::function<std::optional<Micros>()>> repeats_; // nor is repeating work
     std::vector<std::uint32_t> freeRepeats_;
     bool halted_ = false;

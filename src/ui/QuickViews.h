@@ -1,6 +1,7 @@
 // The views that need Qt Quick (the panel, the "Welcome back" bubble, the learn and settings windows, and
-// screenshot mode's images) as the rest of the program sees them. They live in a library of their own (varnel_quick) that the program loads when one of them first
-// shows: a program whose panel never opened carries neither Qt Quick nor a QML engine.
+// screenshot mode's images) as the rest of the program sees them. They live in a library of their own
+// (varnel_quick) that the program loads when one of them first shows: a program whose panel never opened
+// carries neither Qt Quick nor a QML engine.
 #pragma once
 
 #include <optional>

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QScreen>
 #include <QPixmap>
+#include <QScreen>
 
 #include "ui/EngineBridge.h"
 #include "ui/Symbols.h"

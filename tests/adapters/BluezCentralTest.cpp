@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "linux/BluezCentral.h"
-#include "linux/HciRssiReader.h"
 #include "linux/BluezValues.h"
+#include "linux/HciRssiReader.h"
 #include "support/MockBus.h"
 
 namespace varnel::test {
@@ -52,19 +52,24 @@ struct Recorder final : CentralDelegate, PeripheralDelegate {
     void didDiscoverServices(const PeripheralRef&, const MaybeError& e) override {
         events.push_back(e ? "services: " + e->description : "services");
     }
-    void didDiscoverCharacteristics(const PeripheralRef&, const GattService& service, const MaybeError& e) override {
+    void didDiscoverCharacteristics(const PeripheralRef&, const GattService& service,
+                                    const MaybeError& e) override {
         events.push_back(e ? "characteristics: " + e->description : "characteristics");
         lastService = service;
     }
     void didUpdateValue(const PeripheralRef&, const GattCharacteristic& c, const MaybeError& e) override {
-        if (e) events.push_back("value: " + e->description);
-        else events.push_back("value " + std::string(c.value->begin(), c.value->end()));
+        if (e)
+            events.push_back("value: " + e->description);
+        else
+            events.push_back("value " + std::string(c.value->begin(), c.value->end()));
     }
     void didReadRSSI(const PeripheralRef&, int rssi, const MaybeError& e) override {
         events.push_back(e ? "rssi: " + e->description : "rssi " + std::to_string(rssi));
     }
 
-    bool has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+    bool has(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
     long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 
     std::vector<CentralState> states;
@@ -85,35 +90,48 @@ struct FakeRssi final : bluez::RssiReader {
 };
 
 class BluezCentralTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(bus.ok()) << "no private dbus-daemon"; }
 
     bool startBluez() { return bus.start(bluezService, QStringLiteral("bluez.py")); }
     QDBusMessage bluez(const QString& method, const QVariantList& args = {}) {
         return bus.mock(bluezService, QStringLiteral("/"), method, args, bluezMock);
     }
-    void addAdapter() { ASSERT_EQ(bluez(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("desk")}).type(), QDBusMessage::ReplyMessage); }
-    QString addPhone(const QString& name = QStringLiteral("Work iPhone")) { return addDevice(phoneAddress, name); }
+    void addAdapter() {
+        ASSERT_EQ(
+            bluez(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("desk")}).type(),
+            QDBusMessage::ReplyMessage);
+    }
+    QString addPhone(const QString& name = QStringLiteral("Work iPhone")) {
+        return addDevice(phoneAddress, name);
+    }
     QString addDevice(const std::string& address, const QString& name) {
-        return bluez(QStringLiteral("AddLEDevice"), {QStringLiteral("hci0"), QString::fromStdString(address), name})
-            .arguments().value(0).toString();
+        return bluez(QStringLiteral("AddLEDevice"),
+                     {QStringLiteral("hci0"), QString::fromStdString(address), name})
+            .arguments()
+            .value(0)
+            .toString();
     }
     void removeDevice(const QString& path) {
-        bus.call(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"), QStringLiteral("RemoveDevice"),
-                 {QVariant::fromValue(QDBusObjectPath(path))});
+        bus.call(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"),
+                 QStringLiteral("RemoveDevice"), {QVariant::fromValue(QDBusObjectPath(path))});
     }
-    void advertise(const QString& device, short rssi, ushort company = 0x004C, QByteArray data = QByteArray("\x10\x05", 2)) {
-        ASSERT_EQ(bluez(QStringLiteral("Advertise"), {device, QVariant::fromValue(rssi), QVariant::fromValue(company), data}).type(),
+    void advertise(const QString& device, short rssi, ushort company = 0x004C,
+                   QByteArray data = QByteArray("\x10\x05", 2)) {
+        ASSERT_EQ(bluez(QStringLiteral("Advertise"),
+                        {device, QVariant::fromValue(rssi), QVariant::fromValue(company), data})
+                      .type(),
                   QDBusMessage::ReplyMessage);
     }
     void advertiseRssiAs(const QString& device, const QVariant& rssi, QByteArray data) {
         ASSERT_EQ(bluez(QStringLiteral("AdvertiseRssiAs"), {device, QVariant::fromValue(QDBusVariant(rssi)),
-                                                             QVariant::fromValue(ushort(0x004C)), data})
+                                                            QVariant::fromValue(ushort(0x004C)), data})
                       .type(),
                   QDBusMessage::ReplyMessage);
     }
     void setPowered(bool on) {
-        bus.setProperty(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"), QStringLiteral("Powered"), on);
+        bus.setProperty(bluezService, adapterPath, QStringLiteral("org.bluez.Adapter1"),
+                        QStringLiteral("Powered"), on);
     }
     void makeCentral() {
         auto reader = std::make_unique<FakeRssi>();
@@ -197,7 +215,8 @@ TEST_F(BluezCentralTest, StateFollowsBluezItsAdapterAndPowerReportingEachChangeO
     ASSERT_GE(recorder.states.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<CentralState>(recorder.states.begin(), recorder.states.begin() + 7), expected);
     EXPECT_EQ(recorder.states.back(), poweredOn);
-    for (std::size_t i = 1; i < recorder.states.size(); ++i) EXPECT_NE(recorder.states[i], recorder.states[i - 1]);
+    for (std::size_t i = 1; i < recorder.states.size(); ++i)
+        EXPECT_NE(recorder.states[i], recorder.states[i - 1]);
 }
 
 TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisement) {
@@ -209,10 +228,13 @@ TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisem
 
     central->scan();
     EXPECT_TRUE(central->isScanning());
-    ASSERT_TRUE(waitFor([&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StartDiscovery")) == 1; }));
-    QDBusMessage filter = bus.call(bluezService, adapterPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                   QStringLiteral("Get"), {QStringLiteral("org.bluez.Adapter1"), QStringLiteral("DiscoveryFilter")});
-    const QVariantMap given = qdbus_cast<QVariantMap>(filter.arguments().at(0).value<QDBusVariant>().variant());
+    ASSERT_TRUE(waitFor(
+        [&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StartDiscovery")) == 1; }));
+    QDBusMessage filter = bus.call(bluezService, adapterPath,
+                                   QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                   {QStringLiteral("org.bluez.Adapter1"), QStringLiteral("DiscoveryFilter")});
+    const QVariantMap given =
+        qdbus_cast<QVariantMap>(filter.arguments().at(0).value<QDBusVariant>().variant());
     EXPECT_EQ(given.value(QStringLiteral("Transport")).toString(), QStringLiteral("le"));
     EXPECT_EQ(given.value(QStringLiteral("DuplicateData")).toBool(), true);
 
@@ -228,7 +250,8 @@ TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisem
 
     // A device that appears while scanning is a report too; the mock gives it an unusable
     // ManufacturerData, which counts as none.
-    bluez(QStringLiteral("AddDevice"), {QStringLiteral("hci0"), QStringLiteral("11:22:33:44:55:66"), QStringLiteral("Keyboard")});
+    bluez(QStringLiteral("AddDevice"),
+          {QStringLiteral("hci0"), QStringLiteral("11:22:33:44:55:66"), QStringLiteral("Keyboard")});
     ASSERT_TRUE(waitFor([&] { return recorder.reports.size() == 3; }));
     EXPECT_EQ(recorder.reports.back().name, "Keyboard");
     EXPECT_EQ(recorder.reports.back().rssi, -79);
@@ -237,14 +260,16 @@ TEST_F(BluezCentralTest, ScanningAsksForLeWithDuplicatesAndReportsEachAdvertisem
 
     central->stopScan();
     EXPECT_FALSE(central->isScanning());
-    ASSERT_TRUE(waitFor([&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StopDiscovery")) == 1; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StopDiscovery")) == 1; }));
     advertise(phone, -60);
     holdFor(300);
     EXPECT_EQ(recorder.reports.size(), 3u) << "no reports while not scanning";
 
     // Powering the adapter off ends the scan.
     central->scan();
-    ASSERT_TRUE(waitFor([&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StartDiscovery")) == 2; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bus.callCount(bluezService, adapterPath, QStringLiteral("StartDiscovery")) == 2; }));
     setPowered(false);
     ASSERT_TRUE(waitFor([&] { return !central->isScanning(); }));
 }
@@ -277,7 +302,8 @@ TEST_F(BluezCentralTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
     // (which no match rule filters).
     for (const QString& to : {QString(), objectsName}) {
         QDBusMessage rssi = QDBusMessage::createTargetedSignal(
-            to, phonePath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+            to, phonePath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
         rssi << QStringLiteral("org.bluez.Device1")
              << QVariantMap{{QStringLiteral("RSSI"), QVariant::fromValue(short(-30))}} << QStringList{};
         QDBusMessage gone = QDBusMessage::createTargetedSignal(to, QStringLiteral("/org/freedesktop/DBus"),
@@ -347,7 +373,8 @@ TEST_F(BluezCentralTest, OnlyAChangeThatBringsAnRssiIsAReading) {
     // A name of 1,000 characters, two bytes each, from someone in radio range: kept to what a Bluetooth
     // name can hold, without splitting a character.
     const QString longName(1000, QChar(0xE9));
-    bus.setProperty(bluezService, phonePath, QStringLiteral("org.bluez.Device1"), QStringLiteral("Name"), longName);
+    bus.setProperty(bluezService, phonePath, QStringLiteral("org.bluez.Device1"), QStringLiteral("Name"),
+                    longName);
     advertise(phonePath, -52, 0x004C, QByteArray("\x10\x06", 2));
     ASSERT_TRUE(waitFor([&] { return recorder.reports.back().rssi == -52; }));
     holdFor(300);
@@ -420,7 +447,8 @@ TEST_F(BluezCentralTest, BluetoothdRestartEndsLinksQuietlyAndKeepsThePeripheral)
     EXPECT_EQ(again.front(), phone) << "the same peripheral across restarts";
     recorder.events.clear();
     ASSERT_TRUE(connected(phone));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"connected"})) << "no disconnection report for the restart";
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"connected"}))
+        << "no disconnection report for the restart";
 }
 
 TEST_F(BluezCentralTest, ADeviceBlueZForgotIsConnectedWhenItReturns) {
@@ -467,9 +495,11 @@ TEST_F(BluezCentralTest, ForgottenAddressesAreDroppedUnlessStillInUse) {
     };
     constexpr int addresses = 300;
     std::vector<QString> paths;
-    for (int i = 0; i < addresses; ++i) paths.push_back(addDevice(rotating(i), QString()));
+    for (int i = 0; i < addresses; ++i)
+        paths.push_back(addDevice(rotating(i), QString()));
     ASSERT_TRUE(waitFor([&] { return central->peripheralCount() == addresses + 2; }));
-    for (const QString& path : paths) removeDevice(path);
+    for (const QString& path : paths)
+        removeDevice(path);
     // BlueZ forgets the phone and the watch too, which are still in use.
     removeDevice(phonePath);
     removeDevice(watchPath);
@@ -535,7 +565,9 @@ TEST_F(BluezCentralTest, LinkRssiComesFromTheReaderAndItsFailureIsLoggedOnce) {
     rssi->answer = RssiResult{std::nullopt, "cannot open hci0: Address family not supported by protocol"};
     phone->readRSSI();
     phone->readRSSI();
-    ASSERT_TRUE(waitFor([&] { return recorder.count("rssi: cannot open hci0: Address family not supported by protocol") == 2; }));
+    ASSERT_TRUE(waitFor([&] {
+        return recorder.count("rssi: cannot open hci0: Address family not supported by protocol") == 2;
+    }));
     EXPECT_EQ(log, (std::vector<std::string>{
                        "Link RSSI unavailable: cannot open hci0: Address family not supported by protocol"}));
 }

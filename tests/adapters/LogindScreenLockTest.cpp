@@ -33,10 +33,12 @@ const std::pair<QString, std::string> screenSavers[] = {
     {QStringLiteral("org.mate.ScreenSaver"), "MATE screen saver"},
 };
 
-QString sessionPath(const QString& id) { return QStringLiteral("/org/freedesktop/login1/session/") + id; }
+QString sessionPath(const QString& id) {
+    return QStringLiteral("/org/freedesktop/login1/session/") + id;
+}
 
 class LogindScreenLockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(bus.ok()) << "no private dbus-daemon"; }
 
     bool startLogind() { return bus.start(login1, QStringLiteral("logind")); }
@@ -51,7 +53,8 @@ protected:
     }
     void prepareForSleep(bool sleeping) {
         bus.mock(login1, managerPath, QStringLiteral("EmitSignal"),
-                 {managerInterface, QStringLiteral("PrepareForSleep"), QStringLiteral("b"), QVariantList{sleeping}});
+                 {managerInterface, QStringLiteral("PrepareForSleep"), QStringLiteral("b"),
+                  QVariantList{sleeping}});
     }
     // The lock as the program makes it, with the session named by `sessionId`. The lock programs are not
     // run unless `options` name programs of the test's own.
@@ -89,9 +92,12 @@ protected:
     void startScreenSaver(const QString& name, bool active) {
         const QString path = QLatin1Char('/') + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
         ASSERT_TRUE(bus.startObject(name, path, name));
-        const QString set = QStringLiteral("self.active = args[0]; self.EmitSignal('%1', 'ActiveChanged', 'b', [args[0]])").arg(name);
+        const QString set =
+            QStringLiteral("self.active = args[0]; self.EmitSignal('%1', 'ActiveChanged', 'b', [args[0]])")
+                .arg(name);
         for (const auto& [method, in, out, code] :
-             {std::tuple{QStringLiteral("GetActive"), QString(), QStringLiteral("b"), QStringLiteral("ret = self.active")},
+             {std::tuple{QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
+                         QStringLiteral("ret = self.active")},
               std::tuple{QStringLiteral("SetActive"), QStringLiteral("b"), QString(), set}})
             ASSERT_EQ(bus.mock(name, path, QStringLiteral("AddMethod"), {name, method, in, out, code}).type(),
                       QDBusMessage::ReplyMessage);
@@ -152,13 +158,15 @@ TEST_F(LogindScreenLockTest, SessionIsFoundByProcessElseByTheUsersDisplay) {
               QStringLiteral("ret = '/org/freedesktop/login1/user/%d' % args[0]")});
     bus.mock(login1, managerPath, QStringLiteral("AddMethod"),
              {managerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"),
-              QStringLiteral("raise dbus.exceptions.DBusException('no session', name='org.freedesktop.login1.NoSessionForPID')")});
+              QStringLiteral("raise dbus.exceptions.DBusException('no session', "
+                             "name='org.freedesktop.login1.NoSessionForPID')")});
     QDBusArgument display;
     display.beginStructure();
     display << QStringLiteral("c3") << QDBusObjectPath(sessionPath(QStringLiteral("c3")));
     display.endStructure();
     bus.setProperty(login1, QStringLiteral("/org/freedesktop/login1/user/1000"),
-                    QStringLiteral("org.freedesktop.login1.User"), QStringLiteral("Display"), QVariant::fromValue(display));
+                    QStringLiteral("org.freedesktop.login1.User"), QStringLiteral("Display"),
+                    QVariant::fromValue(display));
     makeLock(QString());
     ASSERT_TRUE(started());
     EXPECT_EQ(lock->sessionPath(), sessionPath(QStringLiteral("c3")));
@@ -334,7 +342,8 @@ TEST_F(LogindScreenLockTest, LookAlikeSignalsFromAnotherSenderAreIgnored) {
     ASSERT_TRUE(started());
 
     // The test's own connection is not logind, whatever path and interface it claims.
-    QDBusMessage sleep = QDBusMessage::createSignal(managerPath, managerInterface, QStringLiteral("PrepareForSleep"));
+    QDBusMessage sleep =
+        QDBusMessage::createSignal(managerPath, managerInterface, QStringLiteral("PrepareForSleep"));
     sleep << true;
     ASSERT_TRUE(bus.control().send(sleep));
     QDBusMessage hint = QDBusMessage::createSignal(sessionPath(QStringLiteral("c1")),

@@ -19,8 +19,7 @@ namespace {
 const std::string noBus = "unix:path=/nonexistent/varnel-no-bus";
 
 QDBusConnection nowhere() {
-    return QDBusConnection::connectToBus(QString::fromStdString(noBus),
-                                         QStringLiteral("varnel-no-bus"));
+    return QDBusConnection::connectToBus(QString::fromStdString(noBus), QStringLiteral("varnel-no-bus"));
 }
 
 struct States final : CentralDelegate {
@@ -42,8 +41,8 @@ TEST(NoBusTest, EveryAdapterAnswersThatItsServiceIsMissing) {
     screen.start([&] { screenReady = true; });
     power.start([&] { powerReady = true; });
     States states;
-    bluez::BluezCentral central(bus, linux_platform::DirectBus::at(noBus), states, std::make_unique<bluez::HciRssiReader>(),
-                                [](std::string_view) {});
+    bluez::BluezCentral central(bus, linux_platform::DirectBus::at(noBus), states,
+                                std::make_unique<bluez::HciRssiReader>(), [](std::string_view) {});
 
     ASSERT_TRUE(waitFor([&] { return screenReady && powerReady && !states.states.empty(); }));
     EXPECT_FALSE(screen.isScreenLocked());

@@ -18,7 +18,7 @@ using linux_platform::SystemdLoginAgent;
 const QString manager = QStringLiteral("org.freedesktop.systemd1");
 
 class SystemdLoginAgentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(bus.ok()) << "no private dbus-daemon"; }
 
     // The manager, knowing the agent's unit in `state` ("" for not at all).
@@ -68,7 +68,8 @@ TEST_F(SystemdLoginAgentTest, ProgramFromABuildTreeWritesItsOwnUnit) {
     SystemdLoginAgent& a = agent(false);
     EXPECT_EQ(a.registerAgent(), std::nullopt);
     EXPECT_EQ(a.agentStatus(), AgentStatus::enabled);
-    EXPECT_EQ(contents(userUnits() / "tolvane.varnel.agent.service"), agentUnitText(home.path() / "prefix/bin/varnel"));
+    EXPECT_EQ(contents(userUnits() / "tolvane.varnel.agent.service"),
+              agentUnitText(home.path() / "prefix/bin/varnel"));
     EXPECT_EQ(a.unregisterAgent(), std::nullopt);
     EXPECT_EQ(a.agentStatus(), AgentStatus::notRegistered);
 }
@@ -94,8 +95,9 @@ TEST_F(SystemdLoginAgentTest, WithoutAManagerNothingIsRegistered) {
     EXPECT_EQ(a.agentStatus(), AgentStatus::notRegistered);
     const Failure failed = a.registerAgent();
     ASSERT_NE(failed, std::nullopt);
-    EXPECT_TRUE(failed->starts_with("the service manager (systemd --user) is not running in this session. Add "
-                                    "Varnel to your desktop's startup programs instead. ("))
+    EXPECT_TRUE(
+        failed->starts_with("the service manager (systemd --user) is not running in this session. Add "
+                            "Varnel to your desktop's startup programs instead. ("))
         << *failed;
 }
 
@@ -105,7 +107,8 @@ TEST_F(SystemdLoginAgentTest, AFailedEnableLeavesNoUnitBehind) {
     const auto unit = userUnits() / "tolvane.varnel.agent.service";
     for (bool managerThere : {false, true}) {
         for (bool folderThere : {false, true}) {
-            SCOPED_TRACE(std::string(managerThere ? "refused" : "no manager") + (folderThere ? ", folder there" : ""));
+            SCOPED_TRACE(std::string(managerThere ? "refused" : "no manager") +
+                         (folderThere ? ", folder there" : ""));
             std::filesystem::remove_all(home.path() / "config");
             if (folderThere) {
                 std::filesystem::create_directories(userUnits());
@@ -138,9 +141,11 @@ TEST_F(SystemdLoginAgentTest, StoppingTheAgentStopsItsUnit) {
               QDBusMessage::ReplyMessage);
     SystemdLoginAgent& a = agent(true);
     EXPECT_EQ(a.stopAgent(), std::nullopt);
-    const auto calls = bus.calls(manager, QStringLiteral("/org/freedesktop/systemd1"), QStringLiteral("StopUnit"));
+    const auto calls =
+        bus.calls(manager, QStringLiteral("/org/freedesktop/systemd1"), QStringLiteral("StopUnit"));
     ASSERT_TRUE(calls && calls->size() == 1u);
-    EXPECT_EQ(calls->front(), (QVariantList{QStringLiteral("tolvane.varnel.agent.service"), QStringLiteral("replace")}));
+    EXPECT_EQ(calls->front(),
+              (QVariantList{QStringLiteral("tolvane.varnel.agent.service"), QStringLiteral("replace")}));
     EXPECT_EQ(a.agentStatus(), AgentStatus::enabled) << "start at login stays on";
 }
 

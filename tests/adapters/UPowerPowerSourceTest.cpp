@@ -15,7 +15,7 @@ const QString upower = QStringLiteral("org.freedesktop.UPower");
 const QString profiles = QStringLiteral("net.hadess.PowerProfiles");
 
 class UPowerPowerSourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(bus.ok()) << "no private dbus-daemon"; }
 
     bool started() {
@@ -26,11 +26,12 @@ protected:
         return waitFor([&] { return ready; });
     }
     void setOnBattery(bool on) {
-        bus.setProperty(upower, QStringLiteral("/org/freedesktop/UPower"), upower, QStringLiteral("OnBattery"), on);
+        bus.setProperty(upower, QStringLiteral("/org/freedesktop/UPower"), upower,
+                        QStringLiteral("OnBattery"), on);
     }
     void setProfile(const QString& profile) {
-        bus.setProperty(profiles, QStringLiteral("/net/hadess/PowerProfiles"), profiles, QStringLiteral("ActiveProfile"),
-                        profile);
+        bus.setProperty(profiles, QStringLiteral("/net/hadess/PowerProfiles"), profiles,
+                        QStringLiteral("ActiveProfile"), profile);
     }
 
     MockBus bus;

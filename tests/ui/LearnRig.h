@@ -12,7 +12,8 @@ using test::runQueued;
 using test::waitFor;
 
 struct LearnRig {
-    explicit LearnRig(const test::Config& config = {}, EngineBridge::Estimator estimator = nullptr) : rig(config) {
+    explicit LearnRig(const test::Config& config = {}, EngineBridge::Estimator estimator = nullptr)
+        : rig(config) {
         rig.start();
         bridge = std::make_unique<EngineBridge>(*rig.core, std::move(estimator));
         model = std::make_unique<LearnModel>(*bridge, [this] { ++closed; });

@@ -43,7 +43,8 @@ void key(QQuickWindow& view, int code) {
 
 // The window over a LearnRig's engine, its chimes counted.
 struct WindowRig : LearnRig {
-    explicit WindowRig(const test::Config& config = {.devices = twoPhones}, EngineBridge::Estimator estimator = nullptr)
+    explicit WindowRig(const test::Config& config = {.devices = twoPhones},
+                       EngineBridge::Estimator estimator = nullptr)
         : LearnRig(config, std::move(estimator)), window(*bridge, [this] { ++chimes; }) {}
 
     QQuickView& view() { return *window.view(); }

@@ -125,7 +125,8 @@ TEST_P(PanelFitTest, EverythingStaysInsideThePanel) {
         keep(v.view(), scene.name);
         EXPECT_FALSE(v.find("statusTitle")->property("truncated").toBool())
             << v.find("statusTitle")->property("text").toString().toStdString();
-        // Each card's name keeps at least half its row (all it needs when shorter), and its status shows whole.
+        // Each card's name keeps at least half its row (all it needs when shorter), and its status shows
+        // whole.
         for (int i = 0; QQuickItem* name = v.find(("cardName_" + std::to_string(i)).c_str()); ++i) {
             const QQuickItem* card = v.find(("card_" + std::to_string(i)).c_str());
             const QQuickItem* status = v.find(("cardStatus_" + std::to_string(i)).c_str());

@@ -115,8 +115,9 @@ TEST(PanelMenusTest, UseHereAutomaticallyTiesTheLocationToTheNetwork) {
 
     p.rig.sim.network.set("Office Wi-Fi");
     runQueued();
-    EXPECT_EQ(describe(menu.entries()),
-              (Lines{"Office [checkmark]", "---", "Use Here Automatically (Office Wi-Fi)", "New Location\u2026"}));
+    EXPECT_EQ(
+        describe(menu.entries()),
+        (Lines{"Office [checkmark]", "---", "Use Here Automatically (Office Wi-Fi)", "New Location\u2026"}));
     choose(menu, "useHereItem");
     EXPECT_EQ(p.core().mode().networks, std::vector<std::string>{"Office Wi-Fi"});
     EXPECT_EQ(describe(menu.entries())[2], "Use Here Automatically (Office Wi-Fi) [checkmark]");

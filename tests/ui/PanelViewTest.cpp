@@ -48,8 +48,7 @@ TEST(PanelViewTest, ButtonsRunTheirCommands) {
     v.click("updateBanner");
     v.click("settingsButton");
     v.click("learnButton");
-    EXPECT_TRUE(
-        waitFor([&] { return p.updateChecks == 1 && p.settingsOpened == 1 && p.learnOpened == 1; }));
+    EXPECT_TRUE(waitFor([&] { return p.updateChecks == 1 && p.settingsOpened == 1 && p.learnOpened == 1; }));
 
     p.core().setUpdateAvailable(std::nullopt);
     EXPECT_TRUE(waitFor([&] { return !v.find("updateBanner")->isVisible(); }));

@@ -31,7 +31,6 @@ void escape(QWindow& window) {
     QCoreApplication::sendEvent(&window, &release);
 }
 
-
 struct OpenPanel {
     explicit OpenPanel(const test::Config& config = {.devices = {{"Work iPhone"}}})
         : p(config), window(p.panel.get()) {

@@ -74,7 +74,8 @@ inline void mouse(QQuickWindow& view, QEvent::Type type, QQuickItem* item, Qt::M
 // The pointer moved onto the item's middle, no button pressed.
 inline void hover(QQuickWindow& view, QQuickItem* item) {
     const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &event);
 }
 

@@ -72,7 +72,8 @@ std::ostream& operator<<(std::ostream& out, const Shown& s) {
                << ", bluetooth " << s.lockOnBluetoothOff << ", warn " << s.warnBeforeLock << "}";
 }
 Shown shown(const SettingsModel& m) {
-    return {m.openAtLogin(), m.lowPowerModeIndex(), m.intervalIndex(), m.lockOnBluetoothOff(), m.warnBeforeLock()};
+    return {m.openAtLogin(), m.lowPowerModeIndex(), m.intervalIndex(), m.lockOnBluetoothOff(),
+            m.warnBeforeLock()};
 }
 
 TEST(SettingsModelTest, EveryControlWritesThroughAndShowsTheEnginesState) {
@@ -254,7 +255,8 @@ TEST(SettingsWindowTest, ControlsWorkByClickAndARefusedSwitchSnapsBack) {
     EXPECT_TRUE(checked(w.find("openAtLoginSwitch"))) << "the refused change is not drawn";
     // Why, under the switch, until the next change.
     ASSERT_TRUE(w.shown("openAtLoginProblem"));
-    EXPECT_EQ(w.find("openAtLoginProblem")->property("text").toString(), QStringLiteral("Not changed: Access denied"));
+    EXPECT_EQ(w.find("openAtLoginProblem")->property("text").toString(),
+              QStringLiteral("Not changed: Access denied"));
     EXPECT_TRUE(w.inside("openAtLoginProblem"));
     s.login().failure.reset();
     w.click("openAtLoginSwitch");
@@ -335,9 +337,10 @@ TEST(SettingsWindowTest, DrawsEachAppearanceWholeInItsOwnColours) {
 
         // A refused change says why under the switch, and what to do, in full inside the window.
         w.click("choice_3"); // the interval in force: the list closes
-        s.login().failure = "the service manager (systemd --user) is not running in this session. Add Varnel to "
-                            "your desktop's startup programs instead. (Process org.freedesktop.systemd1 exited "
-                            "with status 1)";
+        s.login().failure =
+            "the service manager (systemd --user) is not running in this session. Add Varnel to "
+            "your desktop's startup programs instead. (Process org.freedesktop.systemd1 exited "
+            "with status 1)";
         w.click("openAtLoginSwitch");
         EXPECT_TRUE(waitFor([&] { return w.inside("openAtLoginProblem"); })) << "the window grows to fit it";
         EXPECT_FALSE(w.find("openAtLoginProblem")->property("truncated").toBool());

@@ -129,8 +129,10 @@ TEST(TextPromptTest, FollowsTheDarkAppearance) {
         Answer answer([dark](QDialog& dialog) {
             const QPalette& palette = dialog.palette();
             EXPECT_EQ(darkWindowColour(palette.color(QPalette::Window)), dark);
-            EXPECT_EQ(darkWindowColour(dialog.findChild<QLineEdit*>()->palette().color(QPalette::Base)), dark);
-            EXPECT_GE(contrastRatio(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5);
+            EXPECT_EQ(darkWindowColour(dialog.findChild<QLineEdit*>()->palette().color(QPalette::Base)),
+                      dark);
+            EXPECT_GE(contrastRatio(palette.color(QPalette::WindowText), palette.color(QPalette::Window)),
+                      4.5);
             // Set VARNEL_PROMPT_SHOTS to a folder to keep the images.
             if (const QString folder = qEnvironmentVariable("VARNEL_PROMPT_SHOTS"); !folder.isEmpty())
                 dialog.grab().save(folder + (dark ? "/prompt-dark.png" : "/prompt-light.png"));

@@ -113,17 +113,20 @@ TEST(TrayIconTest, EveryStateReadsOnALightAndADarkBarAndHasAShapeOfItsOwn) {
                 EXPECT_GT(edges, 20);
                 EXPECT_EQ(weak, 0) << "of " << edges << " edges";
                 if (!qEnvironmentVariableIsEmpty("VARNEL_TRAY_SHOTS"))
-                    onBar.scaled(size * 4, size * 4).save(
-                        QStringLiteral("%1/%2-%3-%4.png")
-                            .arg(qEnvironmentVariable("VARNEL_TRAY_SHOTS"), QString::number(int(shield)),
-                                 dark ? QStringLiteral("dark") : QStringLiteral("light"), bar.name().mid(1)));
+                    onBar.scaled(size * 4, size * 4)
+                        .save(QStringLiteral("%1/%2-%3-%4.png")
+                                  .arg(qEnvironmentVariable("VARNEL_TRAY_SHOTS"),
+                                       QString::number(int(shield)),
+                                       dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                       bar.name().mid(1)));
             }
         }
     }
     for (std::size_t a = 0; a < std::size(shields); ++a)
         for (std::size_t b = a + 1; b < std::size(shields); ++b) {
             const Palette palette = Palette::forAppearance(false, {}, {});
-            const QImage one = trayShape(statusImage(shields[a], palette).trayName().toStdString(), size)->glyph;
+            const QImage one =
+                trayShape(statusImage(shields[a], palette).trayName().toStdString(), size)->glyph;
             const QImage other =
                 trayShape(statusImage(shields[b], palette).trayName().toStdString(), size)->glyph;
             int differ = 0;

@@ -13,7 +13,8 @@ QString text(std::string_view s) {
 
 // What a row shows changed (a new signal alone may leave it as it was).
 bool shownDiffers(const Discovered& a, const Discovered& b) {
-    return a.name != b.name || a.kind != b.kind || closeness(a.rssi) != closeness(b.rssi) || a.paired != b.paired;
+    return a.name != b.name || a.kind != b.kind || closeness(a.rssi) != closeness(b.rssi) ||
+           a.paired != b.paired;
 }
 
 } // namespace
@@ -49,14 +50,16 @@ QHash<int, QByteArray> CandidateListModel::roleNames() const {
 }
 
 QString CandidateListModel::detail(const Discovered& candidate) {
-    return text(title(candidate.kind)) + QStringLiteral(" \u00B7 ") + QString::fromStdString(closeness(candidate.rssi));
+    return text(title(candidate.kind)) + QStringLiteral(" \u00B7 ") +
+           QString::fromStdString(closeness(candidate.rssi));
 }
 
 void CandidateListModel::update(std::vector<Discovered> now, bool held) {
     if (held) {
         // The rows' order first, then the new ones in the engine's.
         auto rank = [this](const Discovered& d) {
-            return std::find_if(rows_.begin(), rows_.end(), [&](const Discovered& r) { return r.id == d.id; }) -
+            return std::find_if(rows_.begin(), rows_.end(),
+                                [&](const Discovered& r) { return r.id == d.id; }) -
                    rows_.begin();
         };
         std::stable_sort(now.begin(), now.end(),

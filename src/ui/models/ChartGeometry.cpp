@@ -41,8 +41,7 @@ namespace {
 
 // The stretches of samples with none missing between them, each of at least two samples: a gap in the
 // history is a gap in the chart, never a line across a time without readings.
-template <typename Each>
-void forEachStretch(const std::vector<ChartPoint>& points, Each each) {
+template <typename Each> void forEachStretch(const std::vector<ChartPoint>& points, Each each) {
     std::size_t first = 0;
     for (std::size_t i = 1; i <= points.size(); ++i) {
         if (i < points.size() && points[i].x == points[i - 1].x + 1) continue;

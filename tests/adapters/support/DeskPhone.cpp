@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include "linux/FilePreferences.h"
 #include "model/RecordsJson.h"
 #include "model/SettingsStore.h"
-#include "linux/FilePreferences.h"
 
 namespace varnel::test {
 namespace {

@@ -24,7 +24,8 @@ class DeskPhone {
     // Stores settings under `configHome` that watch the phone (its identifier derives from its address) at
     // one location, "Desk", of `threshold` dBm and `delay` seconds, with the heads-up before a lock when
     // `warn`. False when they could not be written.
-    static bool storeWatched(const std::filesystem::path& configHome, int threshold, int delay, bool warn = false);
+    static bool storeWatched(const std::filesystem::path& configHome, int threshold, int delay,
+                             bool warn = false);
 
   private:
     QDBusMessage bluez(const QString& method, const QVariantList& args);

@@ -39,7 +39,9 @@ const char* busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS
 
 } // namespace
 
-QString MockBus::mocksDir() { return QStringLiteral(VARNEL_MOCKS_DIR); }
+QString MockBus::mocksDir() {
+    return QStringLiteral(VARNEL_MOCKS_DIR);
+}
 
 std::unique_ptr<QProcess> MockBus::launch(const QString& program, const QStringList& arguments) {
     auto process = std::make_unique<QProcess>();
@@ -52,7 +54,8 @@ std::unique_ptr<QProcess> MockBus::launch(const QString& program, const QStringL
 
 MockBus::MockBus() {
     const int n = ++instances;
-    folder_ = QDir::tempPath() + QStringLiteral("/varnel-bus-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
+    folder_ =
+        QDir::tempPath() + QStringLiteral("/varnel-bus-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
     QDir().mkpath(folder_);
     const QString socket = folder_ + QStringLiteral("/bus");
     QDir().mkpath(folder_ + QStringLiteral("/services"));
@@ -69,7 +72,8 @@ MockBus::MockBus() {
     if (!daemon_->waitForStarted(10000)) return;
     QElapsedTimer clock;
     clock.start();
-    while (!daemon_->canReadLine() && clock.elapsed() < 10000) daemon_->waitForReadyRead(200);
+    while (!daemon_->canReadLine() && clock.elapsed() < 10000)
+        daemon_->waitForReadyRead(200);
     const QString printed = QString::fromUtf8(daemon_->readLine()).trimmed();
     if (printed.isEmpty()) return;
 
@@ -96,13 +100,18 @@ MockBus::~MockBus() {
     QDir(folder_).removeRecursively();
 }
 
-QDBusConnection MockBus::bus() const { return QDBusConnection(busName_); }
-QDBusConnection MockBus::control() const { return QDBusConnection(controlName_); }
+QDBusConnection MockBus::bus() const {
+    return QDBusConnection(busName_);
+}
+QDBusConnection MockBus::control() const {
+    return QDBusConnection(controlName_);
+}
 
 bool MockBus::start(const QString& service, const QString& templ, const QString& parameters) {
     QString name = templ;
     if (templ.endsWith(QLatin1String(".py"))) name = mocksDir() + QLatin1Char('/') + templ;
-    return startMock(service, {QStringLiteral("--template"), name, QStringLiteral("--parameters"), parameters});
+    return startMock(service,
+                     {QStringLiteral("--template"), name, QStringLiteral("--parameters"), parameters});
 }
 
 bool MockBus::startObject(const QString& service, const QString& path, const QString& interface) {
@@ -112,9 +121,10 @@ bool MockBus::startObject(const QString& service, const QString& path, const QSt
 bool MockBus::startMock(const QString& service, const QStringList& arguments) {
     if (!ok()) return false;
     // python-dbusmock lives with the system's Python, not with whatever `python3` is first on PATH.
-    auto process = launch(QStringLiteral("/usr/bin/python3"),
-                          QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system")} +
-                              arguments);
+    auto process =
+        launch(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system")} +
+                   arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
     process->setProcessEnvironment(environment);

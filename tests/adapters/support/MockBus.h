@@ -17,7 +17,7 @@
 namespace varnel::test {
 
 class MockBus {
-public:
+  public:
     MockBus();
     ~MockBus();
     MockBus(const MockBus&) = delete;
@@ -32,7 +32,8 @@ public:
 
     // Starts python-dbusmock with a template (a name, or a file of tests/adapters/mocks) and waits until
     // it owns `service`. False when it did not come up.
-    bool start(const QString& service, const QString& templ, const QString& parameters = QStringLiteral("{}"));
+    bool start(const QString& service, const QString& templ,
+               const QString& parameters = QStringLiteral("{}"));
     // Starts python-dbusmock with one empty object of `interface` at `path`, to be given methods through
     // its org.freedesktop.DBus.Mock interface.
     bool startObject(const QString& service, const QString& path, const QString& interface);
@@ -43,11 +44,12 @@ public:
     bool stop(const QString& service);
 
     // A blocking call from the test's connection.
-    QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& args = {});
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& args = {});
     // A call on a mock object's control interface (org.freedesktop.DBus.Mock or the template's own).
     QDBusMessage mock(const QString& service, const QString& path, const QString& method,
-                      const QVariantList& args = {}, const QString& interface = QStringLiteral("org.freedesktop.DBus.Mock"));
+                      const QVariantList& args = {},
+                      const QString& interface = QStringLiteral("org.freedesktop.DBus.Mock"));
     // The arguments of each call of `method` on the mock object at `path`, in order; nothing when the mock
     // cannot be asked.
     std::optional<std::vector<QVariantList>> calls(const QString& service, const QString& path,
@@ -60,7 +62,7 @@ public:
 
     static QString mocksDir();
 
-private:
+  private:
     std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments);
     bool startMock(const QString& service, const QStringList& arguments);
 

@@ -21,7 +21,8 @@ TEST(DeviceNameTest, CutToWhatABluetoothNameHoldsWithoutSplittingACharacter) {
         // Stray continuation bytes (not UTF-8 at all) are cut at the limit after at most three steps back.
         {std::string(300, '\x80'), 245},
     };
-    for (const auto& c : cases) EXPECT_EQ(deviceName(c.reported), c.reported.substr(0, c.kept)) << c.reported.size();
+    for (const auto& c : cases)
+        EXPECT_EQ(deviceName(c.reported), c.reported.substr(0, c.kept)) << c.reported.size();
 }
 
 } // namespace

@@ -158,7 +158,8 @@ TEST(ScanningTest, NamesThatChangeAllTheTimeAreStoredAtMostOnceASecond) {
     rig.sim.radio.setName(deviceId(1), "Phone 100");
     rig.run(0.1);
     rig.core->setEnabled(false);
-    EXPECT_NE(rig.sim.preferences.read("tolvane.varnel", "settings.v1")->find(R"("enabled":false)"), std::string::npos);
+    EXPECT_NE(rig.sim.preferences.read("tolvane.varnel", "settings.v1")->find(R"("enabled":false)"),
+              std::string::npos);
 }
 
 TEST(ScanningTest, ScanOnlyWhenWatchingOrDiscoveringAndNotSavingPower) {

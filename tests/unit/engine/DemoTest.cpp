@@ -67,7 +67,8 @@ TEST(Demo, EachFillIsAsFreshAsTheFirst) {
         rig.core->demoFill();
         for (int n : {1, 2}) {
             EXPECT_TRUE(rig.core->displayRSSI(deviceId(n)).has_value()) << n;
-            EXPECT_EQ(rig.core->status(rig.core->settings().devices[std::size_t(n - 1)]).label(), "Near") << n;
+            EXPECT_EQ(rig.core->status(rig.core->settings().devices[std::size_t(n - 1)]).label(), "Near")
+                << n;
         }
         EXPECT_EQ(candidateNames(*rig.core), (std::vector<std::string>{"iPad", "AirPods Max"}));
     }

@@ -367,7 +367,8 @@ TEST(LocationsTest, LaterPauseOrSwitchingByHandReplacesThePauseEnd) {
 TEST(LocationsTest, ProtectionBackOnJudgesDevicesOnNewReadings) {
     const std::vector<std::pair<std::string, std::function<void(Rig&)>>> ways = {
         {"pause ended by the tick", [](Rig& rig) { rig.core->pause(120), rig.run(121); }},
-        {"switched on by hand", [](Rig& rig) { rig.core->setEnabled(false), rig.run(120), rig.core->setEnabled(true); }},
+        {"switched on by hand",
+         [](Rig& rig) { rig.core->setEnabled(false), rig.run(120), rig.core->setEnabled(true); }},
     };
     for (const auto& [way, offAndOn] : ways) {
         SCOPED_TRACE(way);

@@ -137,7 +137,8 @@ TEST(SamplingTest, MedianPlacesAnAddedDevicesDiscoveryReadingAsASortWould) {
         SCOPED_TRACE(c.discovery);
         Rig rig(Config{});
         rig.start();
-        rig.core->add(Discovered{deviceId(1), "Work iPhone", c.discovery, rig.now(), DeviceKind::phone, true});
+        rig.core->add(
+            Discovered{deviceId(1), "Work iPhone", c.discovery, rig.now(), DeviceKind::phone, true});
         for (int dbm : c.readings)
             rig.core->record(deviceId(1), dbm, true);
         EXPECT_EQ(rig.core->smoothed(deviceId(1), rig.now()), c.smoothed);

@@ -345,8 +345,9 @@ TEST_F(Startup, SettingsThatCannotBeReadAreKeptUntilTheUserChangesSomething) {
     sim.preferences.failReading("tolvane.varnel", "settings.v1", "settings.v1: Permission denied");
 
     auto core = start();
-    EXPECT_TRUE(logged("Cannot read settings (settings.v1: Permission denied), running on defaults; the file is "
-                       "kept until a setting changes"));
+    EXPECT_TRUE(
+        logged("Cannot read settings (settings.v1: Permission denied), running on defaults; the file is "
+               "kept until a setting changes"));
     EXPECT_FALSE(core->migratedFromPellow());
     EXPECT_TRUE(core->settings().devices.empty());
     expectLocations(core->settings(), presets(-75, 10, -65, 5));

@@ -21,7 +21,8 @@ std::string headsUp(const std::string& device, int seconds) {
 // Every notification shown so far.
 long notices(const Rig& rig) {
     const auto lines = rig.lines();
-    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("> notify"); });
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.starts_with("> notify"); });
 }
 
 TEST(WarningTest, ComesOnceHalfwayThroughTheDelayAndGoesWithTheLock) {

@@ -86,7 +86,13 @@ TEST(SettingsJson, DecodesEveryField) {
     EXPECT_EQ(s->devices[1],
               (TrackedDevice{uuid(budsId), "Buds", DeviceKind::airpods, true, std::nullopt, std::nullopt}));
     ASSERT_EQ(s->modes.size(), 2u);
-    EXPECT_EQ(s->modes[0], (LockMode{uuid(officeId), "Office", -70, 10, true, "building.2.fill", -68,
+    EXPECT_EQ(s->modes[0], (LockMode{uuid(officeId),
+                                     "Office",
+                                     -70,
+                                     10,
+                                     true,
+                                     "building.2.fill",
+                                     -68,
                                      {"Office Wi-Fi", "Office LAN"}}));
     EXPECT_EQ(s->modes[1], (LockMode{uuid(customId), "Custom", -75, 0, false, std::nullopt, std::nullopt}));
     EXPECT_EQ(s->selectedMode, uuid(officeId));
@@ -237,9 +243,10 @@ TEST(SettingsJson, AnUnreadableDocumentSaysWhatIsWrongWhere) {
         EXPECT_FALSE(decoded.settings);
         EXPECT_EQ(decoded.error, change.what);
     }
-    EXPECT_EQ(decodeSettingsExplained("{\"enabled\": true").error,
-              "parse error at line 1, column 17: syntax error while parsing object - unexpected end of input; "
-              "expected '}'");
+    EXPECT_EQ(
+        decodeSettingsExplained("{\"enabled\": true").error,
+        "parse error at line 1, column 17: syntax error while parsing object - unexpected end of input; "
+        "expected '}'");
 }
 
 TEST(SettingsJson, TextThatIsNotOneJsonObjectIsUnreadable) {
@@ -370,8 +377,8 @@ TEST(SettingsJson, WritesEveryFieldUnderItsNameInItsForm) {
                                      "lowPowerAutoSetting", "lockOnBluetoothOffSetting", "warnBeforeLock"}));
     EXPECT_EQ(keysOf(w["devices"][0]),
               (std::set<std::string>{"id", "name", "kind", "paused", "customName", "model"}));
-    EXPECT_EQ(keysOf(w["modes"][0]),
-              (std::set<std::string>{"id", "name", "threshold", "delay", "builtIn", "icon", "learned", "networks"}));
+    EXPECT_EQ(keysOf(w["modes"][0]), (std::set<std::string>{"id", "name", "threshold", "delay", "builtIn",
+                                                            "icon", "learned", "networks"}));
     EXPECT_EQ(w["modes"][0]["networks"], json({"Office Wi-Fi", "Office LAN"}));
 
     EXPECT_EQ(w["enabled"], true);

@@ -134,7 +134,8 @@ TEST(SettingsStore, AnUndecodableDocumentThatCannotBeCopiedIsNotSavedOver) {
     ASSERT_TRUE(loaded.undecodable);
     EXPECT_EQ(loaded.undecodable->kept.error, "tolvane.varnel/settings.v1.unreadable: Read-only file system");
     EXPECT_EQ(prefs.get("tolvane.varnel"), "[]");
-    for (const auto& [domain, key] : prefs.writes) EXPECT_EQ(key, "settings.v1.unreadable");
+    for (const auto& [domain, key] : prefs.writes)
+        EXPECT_EQ(key, "settings.v1.unreadable");
 }
 
 TEST(SettingsStore, FallsBackToDefaultsAndLeavesTheDocumentsInPlace) {

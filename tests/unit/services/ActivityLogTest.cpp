@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "engine/ActivityLog.h"
-#include "support/TempDir.h"
 #include "linux/FileLog.h"
 #include "linux/XdgPaths.h"
+#include "support/TempDir.h"
 
 namespace varnel {
 namespace {

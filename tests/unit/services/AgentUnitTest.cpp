@@ -18,7 +18,8 @@ TEST(AgentUnitTest, RunsTheProgramAgainWheneverItEnds) {
 TEST(AgentUnitTest, ProgramPathIsOneWordWhateverItHolds) {
     // Spaces, quotes, backslashes, specifiers and variables must reach systemd as the path itself.
     const std::string unit = agentUnitText("/home/a b/\"x\"\\%h$HOME/varnel");
-    EXPECT_NE(unit.find("ExecStart=\"/home/a b/\\\"x\\\"\\\\%%h$$HOME/varnel\"\n"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("ExecStart=\"/home/a b/\\\"x\\\"\\\\%%h$$HOME/varnel\"\n"), std::string::npos)
+        << unit;
 }
 
 TEST(AgentUnitTest, PlacesBesideTheProgram) {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "engine/ActivityLog.h"
-#include "support/TempDir.h"
 #include "linux/FileLog.h"
+#include "support/TempDir.h"
 
 namespace varnel::linux_platform {
 namespace {
@@ -52,8 +52,9 @@ class FileLogTest : public ::testing::Test {
         if (why != file.string() + ": File too large") return 2;
         ::setrlimit(RLIMIT_FSIZE, &limit);
         log.append("2026-01-05 09:00:02  room again\n");
-        return contents(file) == first + "2026-01-05 09:00:02  1 earlier line(s) could not be written to this log\n"
-                                         "2026-01-05 09:00:02  room again\n"
+        return contents(file) ==
+                       first + "2026-01-05 09:00:02  1 earlier line(s) could not be written to this log\n"
+                               "2026-01-05 09:00:02  room again\n"
                    ? 0
                    : 4;
     }
@@ -99,7 +100,8 @@ TEST_F(FileLogTest, IsCutWhileRunningOnceItGrowsPastTheLimit) {
         SCOPED_TRACE(c.size);
         writeFile(file, std::string(c.size, 'o'));
         FileLog log(file);
-        for (const char* line : {"one\n", "two\n", "three\n"}) log.append(line);
+        for (const char* line : {"one\n", "two\n", "three\n"})
+            log.append(line);
         ASSERT_EQ(fs::file_size(file), c.left.size());
         EXPECT_EQ(contents(file), c.left);
         EXPECT_EQ(log.dropped(), 0u);
@@ -160,7 +162,8 @@ TEST_F(FileLogTest, LinesThatCannotBeWrittenAreCountedAndToldOnce) {
     FileLog log(file);
     std::vector<std::string> told;
     log.onTrouble([&](const std::string& why) { told.push_back(why); });
-    for (const char* line : {"2026-01-05 09:00:00  one\n", "2026-01-05 09:00:01  two\n", "2026-01-05 09:00:02  three\n"})
+    for (const char* line :
+         {"2026-01-05 09:00:00  one\n", "2026-01-05 09:00:01  two\n", "2026-01-05 09:00:02  three\n"})
         log.append(line);
     EXPECT_EQ(log.dropped(), 3u);
     EXPECT_EQ(told, (std::vector<std::string>{file.string() + ": Is a directory"}));

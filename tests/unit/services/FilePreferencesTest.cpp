@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/TempDir.h"
 #include "linux/FilePreferences.h"
+#include "support/TempDir.h"
 
 namespace varnel::linux_platform {
 namespace {
@@ -88,8 +88,8 @@ TEST_F(FilePreferencesTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
     const fs::path folder = root / "tolvane.varnel";
     fs::create_directories(folder);
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-    for (const char* name : {".settings.v1.a1B2c3", ".settings.v1.Zz9Yy8", ".settings.v1.fresh1", "settings.v1",
-                             ".settings.v1.too-long", ".hidden", "notes.a1B2c3"}) {
+    for (const char* name : {".settings.v1.a1B2c3", ".settings.v1.Zz9Yy8", ".settings.v1.fresh1",
+                             "settings.v1", ".settings.v1.too-long", ".hidden", "notes.a1B2c3"}) {
         writeFile(folder / name, "x");
         if (std::string(name) != ".settings.v1.fresh1") fs::last_write_time(folder / name, old);
     }
@@ -97,11 +97,12 @@ TEST_F(FilePreferencesTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
     fs::last_write_time(folder / ".folder.q1w2e3", old);
 
     removeStaleTemporaries(folder);
-    EXPECT_EQ(temp.tree(), (std::set<std::string>{"config", "config/tolvane.varnel", "config/tolvane.varnel/.settings.v1.fresh1",
-                                                  "config/tolvane.varnel/settings.v1",
-                                                  "config/tolvane.varnel/.settings.v1.too-long",
-                                                  "config/tolvane.varnel/.hidden", "config/tolvane.varnel/notes.a1B2c3",
-                                                  "config/tolvane.varnel/.folder.q1w2e3"}));
+    EXPECT_EQ(temp.tree(),
+              (std::set<std::string>{
+                  "config", "config/tolvane.varnel", "config/tolvane.varnel/.settings.v1.fresh1",
+                  "config/tolvane.varnel/settings.v1", "config/tolvane.varnel/.settings.v1.too-long",
+                  "config/tolvane.varnel/.hidden", "config/tolvane.varnel/notes.a1B2c3",
+                  "config/tolvane.varnel/.folder.q1w2e3"}));
 }
 
 TEST_F(FilePreferencesTest, RefusesNamesThatAreNotOneComponent) {

@@ -54,7 +54,8 @@ struct Rig {
     std::string printed() const {
         std::string text, line;
         std::istringstream in(out.str());
-        while (std::getline(in, line)) text += (line.starts_with("> ") ? line : line.substr(21)) + "\n";
+        while (std::getline(in, line))
+            text += (line.starts_with("> ") ? line : line.substr(21)) + "\n";
         return text;
     }
 };

@@ -126,8 +126,9 @@ TEST(RunningCopiesTest, OnlyConfirmedCopiesCountAndStaleEntriesGo) {
     writeFile(folder / ".123.XXXXXX", "a write in progress");
 
     EXPECT_EQ(registry.others(::getpid()), std::vector<pid_t>{copy.pid()});
-    EXPECT_EQ(dir.tree(), (std::set<std::string>{"copies", "copies/" + std::to_string(::getpid()),
-                                                  "copies/" + std::to_string(copy.pid()), "copies/.123.XXXXXX"}));
+    EXPECT_EQ(dir.tree(),
+              (std::set<std::string>{"copies", "copies/" + std::to_string(::getpid()),
+                                     "copies/" + std::to_string(copy.pid()), "copies/.123.XXXXXX"}));
 }
 
 TEST(RunningCopiesTest, AnotherProgramIsNotACopy) {
@@ -335,9 +336,11 @@ TEST(RunningCopiesTest, LaunchedProgramRunsOnItsOwn) {
     TempDir dir;
     const auto report = dir.path() / "report";
     // The program reports its session and parent; the session is its own, and its parent is not us.
-    ASSERT_EQ(launchDetached("/bin/sh", {"-c", "echo $(cut -d' ' -f6 /proc/$$/stat) $PPID > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"",
-                                         report.string()},
-                             std::nullopt),
+    ASSERT_EQ(launchDetached(
+                  "/bin/sh",
+                  {"-c", "echo $(cut -d' ' -f6 /proc/$$/stat) $PPID > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"",
+                   report.string()},
+                  std::nullopt),
               std::nullopt);
     for (int i = 0; i < 1000 && !std::filesystem::exists(report); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -58,7 +58,8 @@ TEST(SingleInstanceTest, BuildNumbersAreWholeDecimalNumbers) {
         {"0x10", std::nullopt},
         {"4e2", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(buildNumber(text), expected) << '"' << text << '"';
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(buildNumber(text), expected) << '"' << text << '"';
 }
 
 TEST(SingleInstanceTest, AppVersionFallsBackToOneZeroZero) {

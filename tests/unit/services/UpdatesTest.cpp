@@ -36,7 +36,8 @@ struct Rig {
     std::vector<std::string> messages() const {
         std::vector<std::string> all;
         std::istringstream in(out.str());
-        for (std::string line; std::getline(in, line);) all.push_back(line.substr(21));
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line.substr(21));
         return all;
     }
 

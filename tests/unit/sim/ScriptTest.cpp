@@ -65,12 +65,14 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
         {"start\nrun -1\n", "varnel-sim: line 2: bad duration '-1'\n"},
         {"start\nrun 1x\n", "varnel-sim: line 2: bad duration '1x'\n"},
         {"peripheral not-a-uuid\n", "varnel-sim: line 1: bad UUID 'not-a-uuid'\n"},
-        {std::string("rssi ") + phone + " -50\n", std::string("varnel-sim: line 1: unknown peripheral ") + phone + "\n"},
+        {std::string("rssi ") + phone + " -50\n",
+         std::string("varnel-sim: line 1: unknown peripheral ") + phone + "\n"},
         {std::string("peripheral ") + phone + " colour red\n",
          "varnel-sim: line 1: unknown peripheral option 'colour'\n"},
         {std::string("peripheral ") + phone + " rssi\n", "varnel-sim: line 1: 'rssi' needs a value\n"},
         // Too short to schedule: the run would never end.
-        {std::string("peripheral ") + phone + " every 0.0000001\n", "varnel-sim: line 1: bad interval '0.0000001'\n"},
+        {std::string("peripheral ") + phone + " every 0.0000001\n",
+         "varnel-sim: line 1: bad interval '0.0000001'\n"},
         {"bluetooth maybe\n", "varnel-sim: line 1: expected on or off, got 'maybe'\n"},
         {"start\nshow everything\n", "varnel-sim: line 2: unknown show 'everything'\n"},
         {"start\nsleep now\n", "varnel-sim: line 2: 'sleep' takes 0 argument(s)\n"},
@@ -98,10 +100,12 @@ TEST(Script, ErrorsNameTheLineAndExitWith2) {
          "varnel-sim: line 2: bad gap '1e300'\n"},
         {"unlock-after 1e300\n", "varnel-sim: line 1: bad duration '1e300'\n"},
         {"start\nlearn apply suggested\n", "varnel-sim: line 2: no suggestion to apply\n"},
-        {"start\nlearn start\nlearn estimate -70\n", "varnel-sim: line 3: 'learn estimate' needs a finished walk\n"},
+        {"start\nlearn start\nlearn estimate -70\n",
+         "varnel-sim: line 3: 'learn estimate' needs a finished walk\n"},
         {"start\nlearn start\nlearn finish\nlearn estimate suggested\n",
          "varnel-sim: line 4: no suggestion to estimate\n"},
-        {"start\nlearn start\nlearn finish\nlearn estimate -300\n", "varnel-sim: line 4: bad threshold '-300'\n"},
+        {"start\nlearn start\nlearn finish\nlearn estimate -300\n",
+         "varnel-sim: line 4: bad threshold '-300'\n"},
         {"lock-unconfirmed on\n", "varnel-sim: line 1: expected off, got 'on'\n"},
         {std::string("peripheral ") + phone + "\nreads " + phone + " fail slowly\n",
          "varnel-sim: line 2: expected a quoted reason, got 'slowly'\n"},
@@ -190,7 +194,8 @@ TEST(Script, EveryCommandsMisuseSaysWhatItTakes) {
     std::set<std::string> misused;
     for (const auto& c : cases) {
         std::string script = c.script;
-        for (std::size_t at; (at = script.find("UUID")) != std::string::npos;) script.replace(at, 4, phone);
+        for (std::size_t at; (at = script.find("UUID")) != std::string::npos;)
+            script.replace(at, 4, phone);
         SCOPED_TRACE(script);
         const auto lines = std::count(script.begin(), script.end(), '\n') + 1;
         auto result = run(script + "\n");
@@ -213,9 +218,12 @@ std::map<std::string, std::set<Phase>> documentedCommands() {
     for (std::string line; std::getline(doc, line);) {
         if (line.starts_with("## ")) inCommands = line == "## Commands";
         if (!inCommands) continue;
-        if (line.starts_with("Before `start`")) section = Phase::beforeStart;
-        else if (line.starts_with("At any time")) section = Phase::any;
-        else if (line.starts_with("After `start`")) section = Phase::afterStart;
+        if (line.starts_with("Before `start`"))
+            section = Phase::beforeStart;
+        else if (line.starts_with("At any time"))
+            section = Phase::any;
+        else if (line.starts_with("After `start`"))
+            section = Phase::afterStart;
         if (!line.starts_with("| `") || !section) continue;
         bool quoted = false;
         std::string form;
@@ -238,7 +246,8 @@ TEST(Script, TheReferenceListsEveryCommandTheRunnerKnowsAndNoOther) {
         << "the reference's command tables were not read";
     const char* const sections[] = {"before start", "at any time", "after start"};
     std::map<std::string, Phase> known;
-    for (const auto& command : scriptCommands()) known.emplace(command.name, command.when);
+    for (const auto& command : scriptCommands())
+        known.emplace(command.name, command.when);
     for (const auto& [name, listed] : documented) {
         auto it = known.find(name);
         if (it == known.end()) {
@@ -293,12 +302,12 @@ TEST(Script, SpansOfTenYearsStillRun) {
 
 TEST(Script, DefaultsValueIsTheRestOfTheLineByteForByte) {
     // A '#' and a JSON escape inside the value reach the store untouched: no comment, no script escapes.
-    auto result = run(std::string("defaults tolvane.varnel settings.v1 {\"enabled\":true,\"devices\":[{\"id\":\"") +
-                      phone +
-                      "\",\"name\":\"Desk # 1 \\u00e9\",\"kind\":\"phone\",\"paused\":false}],\"modes\":[{\"id\":"
-                      "\"11111111-2222-4333-8444-555555555501\",\"name\":\"Office\",\"threshold\":-75,\"delay\":10,"
-                      "\"builtIn\":true}],\"lockDay\":\"\",\"lockCount\":0,\"locationsVersion\":2}\n"
-                      "start\nshow status\n");
+    auto result = run(
+        std::string("defaults tolvane.varnel settings.v1 {\"enabled\":true,\"devices\":[{\"id\":\"") + phone +
+        "\",\"name\":\"Desk # 1 \\u00e9\",\"kind\":\"phone\",\"paused\":false}],\"modes\":[{\"id\":"
+        "\"11111111-2222-4333-8444-555555555501\",\"name\":\"Office\",\"threshold\":-75,\"delay\":10,"
+        "\"builtIn\":true}],\"lockDay\":\"\",\"lockCount\":0,\"locationsVersion\":2}\n"
+        "start\nshow status\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("= device Desk # 1 \u00e9: Searching\n"), std::string::npos) << result.out;
 }
@@ -312,14 +321,16 @@ TEST(Script, AgentAndArgumentsShapeTheStart) {
 }
 
 TEST(Script, TheClockStartsWhereAtSaysAndRepeats) {
-    auto first = run(std::string("at 2026-03-01 23:59:58\nseed 7\nperipheral ") + phone +
-                     " name \"P\" apple noise 4\nstart\ndiscovery on\nrun 3\nshow candidates\nshow settings\n");
+    auto first =
+        run(std::string("at 2026-03-01 23:59:58\nseed 7\nperipheral ") + phone +
+            " name \"P\" apple noise 4\nstart\ndiscovery on\nrun 3\nshow candidates\nshow settings\n");
     EXPECT_EQ(first.status, 0) << first.err;
     // The day rolls over at local midnight within the run.
     EXPECT_NE(first.out.find("\"lockDay\":\"2026-03-02\""), std::string::npos) << first.out;
-    EXPECT_EQ(first.out, run(std::string("at 2026-03-01 23:59:58\nseed 7\nperipheral ") + phone +
-                             " name \"P\" apple noise 4\nstart\ndiscovery on\nrun 3\nshow candidates\nshow settings\n")
-                             .out);
+    EXPECT_EQ(first.out,
+              run(std::string("at 2026-03-01 23:59:58\nseed 7\nperipheral ") + phone +
+                  " name \"P\" apple noise 4\nstart\ndiscovery on\nrun 3\nshow candidates\nshow settings\n")
+                  .out);
 }
 
 } // namespace

@@ -71,9 +71,9 @@ class Rig {
     // With a screen lock of the test's own in place of the simulated one.
     void start(ScreenLock& screen) {
         Platform p = sim.platform();
-        core = std::make_unique<Core>(Platform{p.clock, p.queue, p.preferences, screen, p.power, p.network, p.prompt,
-                                               p.ui, p.notifier, p.locale, p.log, p.login, p.processes,
-                                               p.makeCentral, p.newId, p.arguments});
+        core = std::make_unique<Core>(Platform{p.clock, p.queue, p.preferences, screen, p.power, p.network,
+                                               p.prompt, p.ui, p.notifier, p.locale, p.log, p.login,
+                                               p.processes, p.makeCentral, p.newId, p.arguments});
     }
     void run(double seconds) { sim.world.runFor(seconds); }
     Steady now() const { return sim.world.now(); }
