@@ -143,11 +143,7 @@ TEST_P(LearnFitTest, TheResultFitsAndKeepsItsSize) {
             quicktest::NoWarnings quiet;
             QQmlEngine engine;
             QQuickView view(&engine, nullptr);
-            view.setResizeMode(QQuickView::SizeViewToRootObject);
-            view.setInitialProperties(
-                {{QStringLiteral("model"), QVariant::fromValue<QObject*>(l.model.get())}});
-            view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
-            view.show();
+            showLearnView(view, *l.model);
             ASSERT_TRUE(waitFor([&] { return view.isExposed() && quicktest::find(view, "learnResult"); }));
             runQueued();
 

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <QQuickView>
+
 #include "PanelRig.h"
 #include "ui/models/LearnModel.h"
 
@@ -35,5 +37,13 @@ struct LearnRig {
 };
 
 inline const std::vector<test::Watched> twoPhones = {{"Work iPhone"}, {"Home iPhone"}};
+
+// The learn window's content alone over `model`, as screenshot mode draws it, in `view`, sized to it.
+inline void showLearnView(QQuickView& view, LearnModel& model) {
+    view.setResizeMode(QQuickView::SizeViewToRootObject);
+    view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
+    view.show();
+}
 
 } // namespace varnel::ui::learntest

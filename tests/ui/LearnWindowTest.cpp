@@ -342,11 +342,7 @@ TEST(LearnWindowTest, DrawsEveryScreenInEachAppearance) {
             NoWarnings quiet;
             QQmlEngine engine;
             QQuickView view(&engine, nullptr);
-            view.setResizeMode(QQuickView::SizeViewToRootObject);
-            view.setInitialProperties(
-                {{QStringLiteral("model"), QVariant::fromValue<QObject*>(l.model.get())}});
-            view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")));
-            view.show();
+            showLearnView(view, *l.model);
             ASSERT_TRUE(waitFor([&] { return view.isExposed() && find(view, scene.screen); }));
             runQueued();
             EXPECT_EQ(view.width(), 380);
