@@ -1,9 +1,12 @@
 // The baseline the tray benchmark holds Varnel's open panel against: one Qt Quick window with the modules
 // the panel uses (Controls, Layouts, Shapes), in a Qt Widgets application as Varnel is one (its status icon
-// and text prompt are widgets), drawn in software as Varnel draws its windows.
+// and text prompt are widgets), drawn in software as Varnel draws its windows, and fed the BlueZ signals
+// Varnel is fed.
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+
+#include "BareSignals.h"
 
 namespace {
 
@@ -35,5 +38,6 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQmlApplicationEngine engine;
     engine.loadData(window);
+    BareSignals bluez;
     return engine.rootObjects().isEmpty() ? 1 : app.exec();
 }

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "Room.h"
+#include "support/EventLoop.h"
 
 namespace varnel::test {
 namespace {
@@ -53,13 +54,13 @@ int run(int seconds) {
     QObject::connect(&advertiser, &QTimer::timeout,
                      [&] { room.phone().advertise(short(-58 + QRandomGenerator::global()->bounded(7))); });
     advertiser.start(500);
-    settle(15000); // both settle in: the phone is found and connected, the icon drawn
+    holdFor(15000); // both settle in: the phone is found and connected, the icon drawn
 
     // The crowd arrives and is heard for a while before its addresses start to rotate.
     if (failed(bluez(room.system(), QStringLiteral("StartCrowd"),
                      {QStringLiteral("hci0"), crowd, adsPerSecond, seed})))
         return 1;
-    settle(20000);
+    holdFor(20000);
 
     const qint64 v = varnel->processId(), b = bare->processId();
     const double rotationsPerSecond = crowd * rotationsPerPhoneHour / seconds;
@@ -75,7 +76,7 @@ int run(int seconds) {
     // Resident memory along the way, so that a slow climb shows as one.
     constexpr int steps = 6;
     for (int i = 1; i <= steps; ++i) {
-        settle(seconds * 1000 / steps);
+        holdFor(seconds * 1000 / steps);
         const double vr = rssMiB(v), br = rssMiB(b);
         std::printf("  after %3d s  RSS varnel %7.2f MiB  bare %7.2f MiB  ratio %.2f×\n", seconds * i / steps,
                     vr, br, br > 0 ? vr / br : 0.0);

@@ -1,9 +1,13 @@
 #include "Room.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "support/ThreadWakeUps.h"
 
 namespace varnel::test {
 
@@ -56,11 +60,30 @@ void end(QProcess& process) {
     process.waitForFinished();
 }
 
-Room::Room() : desktop_(true), phone_(system_) {
-    if (!desktop_.failure().isEmpty())
+long wakeUpsOf(qint64 pid) {
+    return wakeUps(pid);
+}
+
+Room::Room(int devices) : desktop_(true), phone_(system_) {
+    const std::vector<DeskPhone::Watched> known{{"AA:BB:CC:DD:EE:02", "Anna's Apple Watch"},
+                                                {"AA:BB:CC:DD:EE:03", "Anna's iPad"}};
+    const std::vector<DeskPhone::Watched> others(
+        known.begin(), known.begin() + std::clamp(devices - 1, 0, int(known.size())));
+    if (!desktop_.failure().isEmpty()) {
         failure_ = QStringLiteral("no desktop: ") + desktop_.failure();
-    else if (!phone_.ok() || !DeskPhone::storeWatched(home_.path() / "config", -70, 120))
+        return;
+    }
+    if (!phone_.ok() || !DeskPhone::storeWatched(home_.path() / "config", -70, 120, false, others)) {
         failure_ = QStringLiteral("the stand-in services did not come up");
+        return;
+    }
+    devices_ << phone_.path();
+    for (const DeskPhone::Watched& other : others) {
+        const QString path =
+            phone_.addDevice(QString::fromStdString(other.address), QString::fromStdString(other.name));
+        if (path.isEmpty()) failure_ = QStringLiteral("the BlueZ stand-in refused a device");
+        devices_ << path;
+    }
 }
 
 QProcessEnvironment Room::environment() const {

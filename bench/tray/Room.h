@@ -22,6 +22,8 @@ namespace varnel::test {
 double cpuSeconds(qint64 pid);
 // Resident memory in MiB.
 double rssMiB(qint64 pid);
+// How often its threads have been woken so far (see ThreadWakeUps.h).
+long wakeUpsOf(qint64 pid);
 
 // One figure of both programs and their ratio.
 void row(const char* what, const char* unit, double varnel, double bare);
@@ -33,15 +35,18 @@ std::unique_ptr<QProcess> launch(const QString& program, const QStringList& argu
 std::unique_ptr<QProcess> launchVarnel(const QString& program, const QProcessEnvironment& environment);
 void end(QProcess& process);
 
-// The desktop, the system bus with the stand-ins, and a home whose settings watch the desk phone.
+// The desktop, the system bus with the stand-ins, and a home whose settings watch the desk phone, and with
+// `devices` above one as many of the user's devices in all (a watch, a tablet).
 class Room {
   public:
-    Room();
+    explicit Room(int devices = 1);
     // Why the room is not usable; empty when it is.
     const QString& failure() const { return failure_; }
     Desktop& desktop() { return desktop_; }
     MockBus& system() { return system_; }
     DeskPhone& phone() { return phone_; }
+    // The watched devices' object paths in the BlueZ stand-in, the phone's first.
+    const QStringList& devices() const { return devices_; }
     const TempDir& home() const { return home_; }
     // For the programs: the desktop, the stand-ins' bus and the home.
     QProcessEnvironment environment() const;
@@ -51,6 +56,7 @@ class Room {
     MockBus system_;
     DeskPhone phone_;
     TempDir home_;
+    QStringList devices_;
     QString failure_;
 };
 

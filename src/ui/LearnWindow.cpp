@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
 
@@ -14,29 +13,34 @@
 
 namespace varnel::ui {
 
-LearnWindow::LearnWindow(EngineBridge& bridge, std::function<void()> chime, QObject* parent)
-    : QObject(parent), bridge_(bridge), chime_(std::move(chime)) {
+LearnWindow::LearnWindow(EngineBridge& bridge, std::function<void()> chime, ViewEngine* engine,
+                         QObject* parent)
+    : QObject(parent), bridge_(bridge), chime_(std::move(chime)), engine_(engine) {
     if (!chime_) chime_ = [this] { sound_.play(); };
+    connect(&*engine_, &ViewEngine::releasing, this, &LearnWindow::release);
 }
 
 LearnWindow::~LearnWindow() {
+    release();
+}
+
+void LearnWindow::release() {
     // The view's items belong to the engine and bind to the model: the view goes first.
     view_.reset();
-    engine_.reset();
     model_.reset();
 }
 
 void LearnWindow::load() {
     if (view_) return;
     model_ = std::make_unique<LearnModel>(bridge_, [this] { close(); });
-    engine_ = std::make_unique<QQmlEngine>();
-    view_ = makeFixedWindow(*engine_, QStringLiteral("Learn My Range"),
+    view_ = makeFixedWindow(engine_->engine(), QStringLiteral("Learn My Range"),
                             QUrl(QStringLiteral("qrc:/qt/qml/Varnel/qml/LearnView.qml")), model_.get(),
                             Qt::WindowStaysOnTopHint);
     QSurfaceFormat format = view_->format();
     format.setSamples(4); // smooth curves for Qt Quick Shapes on the GPU
     view_->setFormat(format);
     view_->installEventFilter(this);
+    engine_->watch(*view_);
     // A hidden window's model does not follow the engine.
     connect(view_.get(), &QWindow::visibleChanged, model_.get(), &LearnModel::setActive);
     model_->setActive(false);

@@ -6,8 +6,8 @@
 #include <QObject>
 
 #include "ui/CompletionSound.h"
+#include "ui/ViewEngine.h"
 
-class QQmlEngine;
 class QQuickView;
 
 namespace varnel::ui {
@@ -16,14 +16,15 @@ class EngineBridge;
 class LearnModel;
 
 // The range-learning window: a titled window with a close button only, above normal windows, its size
-// following the screen it shows. Its QML is loaded when it first shows; closing only hides it. Closing it
+// following the screen it shows. Its QML is loaded when it shows; closing only hides it. Closing it
 // (by its close button or `close`) ends a walk still there, so an unapplied result is always discarded.
 class LearnWindow : public QObject {
     Q_OBJECT
   public:
-    // `chime` sounds when a walk ends by time; by default the desktop's "complete" sound.
+    // `chime` sounds when a walk ends by time; by default the desktop's "complete" sound. Its QML runs in
+    // `engine` (else in one of its own).
     explicit LearnWindow(EngineBridge& bridge, std::function<void()> chime = nullptr,
-                         QObject* parent = nullptr);
+                         ViewEngine* engine = nullptr, QObject* parent = nullptr);
     ~LearnWindow() override;
 
     // Centres the window on the screen and brings it to the front with the focus.
@@ -43,12 +44,13 @@ class LearnWindow : public QObject {
 
   private:
     void load();
+    void release();
 
     EngineBridge& bridge_;
     std::function<void()> chime_;
     CompletionSound sound_;
+    ViewEngineRef engine_;
     std::unique_ptr<LearnModel> model_;
-    std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickView> view_;
 };
 

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -27,19 +26,25 @@ bool menuHasFocus(const QQuickWindow& window) {
 
 } // namespace
 
-PanelWindow::PanelWindow(QObject* model, QObject* parent) : QObject(parent), model_(model) {}
+PanelWindow::PanelWindow(QObject* model, ViewEngine* engine, QObject* parent)
+    : QObject(parent), model_(model), engine_(engine) {
+    connect(&*engine_, &ViewEngine::releasing, this, &PanelWindow::release);
+}
 
 PanelWindow::~PanelWindow() {
+    release();
+}
+
+void PanelWindow::release() {
     // The view's items belong to the engine: the view goes first, and tells this object nothing as it goes.
     if (view_) view_->disconnect(this);
     view_.reset();
-    engine_.reset();
 }
 
 void PanelWindow::load() {
     if (view_) return;
-    engine_ = std::make_unique<QQmlEngine>();
-    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    view_ = std::make_unique<QQuickView>(&engine_->engine(), nullptr);
+    engine_->watch(*view_);
     view_->setTitle(QStringLiteral("Varnel"));
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     view_->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model_)}});

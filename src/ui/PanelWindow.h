@@ -8,22 +8,23 @@
 #include <QRectF>
 
 #include "ui/QuickViews.h"
+#include "ui/ViewEngine.h"
 
-class QQmlEngine;
 class QQuickView;
 class QWindow;
 
 namespace varnel::ui {
 
 // The panel that opens from the tray icon: a frameless window 320 points wide and as tall as its content,
-// placed at the icon, closed when it loses focus or on Escape. Its QML is loaded when it first opens, so a
-// program whose panel was never opened carries no QML engine. Without a tray, the same panel can be an
-// ordinary titled window.
+// placed at the icon, closed when it loses focus or on Escape. Its QML is loaded when it opens, so a
+// program whose panel was never opened (or not for a while) carries no QML engine. Without a tray, the same
+// panel can be an ordinary titled window.
 class PanelWindow : public QObject, public PanelControl {
     Q_OBJECT
   public:
-    // `model` becomes the root's `model` property; it must outlive the window.
-    explicit PanelWindow(QObject* model, QObject* parent = nullptr);
+    // `model` becomes the root's `model` property; it must outlive the window. The panel's QML runs in
+    // `engine` (else in one of its own), and goes when the engine lets the views go.
+    explicit PanelWindow(QObject* model, ViewEngine* engine = nullptr, QObject* parent = nullptr);
     ~PanelWindow() override;
 
     // A click on the icon: opens the panel at the icon (see `open`), or closes it when it is open. The click
@@ -49,6 +50,7 @@ class PanelWindow : public QObject, public PanelControl {
 
   private:
     void load();
+    void release();
     void openAt(std::optional<QRectF> iconFrame);
     void place();
     void forgetThePointer();
@@ -57,7 +59,7 @@ class PanelWindow : public QObject, public PanelControl {
     void comeBackAfter(QWindow* question);
 
     QObject* model_;
-    std::unique_ptr<QQmlEngine> engine_;
+    ViewEngineRef engine_;
     std::unique_ptr<QQuickView> view_;
     std::optional<QRectF> iconFrame_;
     bool ordinary_ = false;

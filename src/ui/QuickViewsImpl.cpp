@@ -8,6 +8,7 @@
 #include "ui/QuickViews.h"
 #include "ui/SettingsWindow.h"
 #include "ui/Snapshot.h"
+#include "ui/ViewEngine.h"
 #include "ui/WelcomeBack.h"
 #include "ui/models/PanelModel.h"
 #include "ui/models/SettingsModel.h"
@@ -29,8 +30,10 @@ class QuickViewsImpl final : public QuickViews {
         : model_(bridge, PanelHooks{.openSettings = [this] { showSettings(); },
                                     .openLearnWindow = [this] { showLearnWindow(); },
                                     .checkForUpdates = hooks.checkForUpdates}),
-          panel_(&model_), learn_(bridge), settingsModel_(bridge, version()), settings_(settingsModel_),
-          bridge_(bridge) {
+          panel_(&model_, &engine_),
+          welcome_(WelcomeBack::shownFor, WelcomeBack::compositorRunning, &engine_),
+          learn_(bridge, nullptr, &engine_), settingsModel_(bridge, version()),
+          settings_(settingsModel_, &engine_), bridge_(bridge) {
         // The panel's views update only while someone can see them.
         QObject::connect(&panel_, &PanelWindow::openChanged, &model_, &PanelModel::setActive);
     }
@@ -52,6 +55,9 @@ class QuickViewsImpl final : public QuickViews {
         return versionText(QStringLiteral(VARNEL_VERSION), QStringLiteral(VARNEL_BUILD_NUMBER));
     }
 
+    // One QML engine for every window, made when one first shows and let go a minute after the last closed;
+    // the windows go before it.
+    ViewEngine engine_;
     PanelModel model_;
     PanelWindow panel_;
     WelcomeBack welcome_;

@@ -4,7 +4,8 @@
 
 #include <QObject>
 
-class QQmlEngine;
+#include "ui/ViewEngine.h"
+
 class QQuickView;
 
 namespace varnel::ui {
@@ -12,13 +13,13 @@ namespace varnel::ui {
 class SettingsModel;
 
 // The settings window: an ordinary titled window, 420 points wide and exactly as tall as its content, which
-// the user cannot resize. Its QML is loaded when it first shows; closing it only hides it.
+// the user cannot resize. Its QML is loaded when it shows; closing it only hides it.
 class SettingsWindow : public QObject {
     Q_OBJECT
   public:
     // `model` becomes the root's `model` property and follows the engine only while the window is shown;
-    // it must outlive the window.
-    explicit SettingsWindow(SettingsModel& model, QObject* parent = nullptr);
+    // it must outlive the window. Its QML runs in `engine` (else in one of its own).
+    explicit SettingsWindow(SettingsModel& model, ViewEngine* engine = nullptr, QObject* parent = nullptr);
     ~SettingsWindow() override;
 
     // Centres the window on its screen and brings it to the front, showing it when hidden.
@@ -30,9 +31,10 @@ class SettingsWindow : public QObject {
 
   private:
     void load();
+    void release();
 
     SettingsModel& model_;
-    std::unique_ptr<QQmlEngine> engine_;
+    ViewEngineRef engine_;
     std::unique_ptr<QQuickView> view_;
 };
 

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QPropertyAnimation>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <cstdlib>
@@ -54,19 +53,25 @@ bool x11CompositorRunning(xcb_connection_t* connection) {
 } // namespace
 
 WelcomeBack::WelcomeBack(std::chrono::milliseconds hideAfter, std::function<bool()> composited,
-                         QObject* parent)
-    : QObject(parent), composited_(std::move(composited)) {
+                         ViewEngine* engine, QObject* parent)
+    : QObject(parent), composited_(std::move(composited)), engine_(engine) {
+    connect(&*engine_, &ViewEngine::releasing, this, &WelcomeBack::release);
     hideTimer_.setSingleShot(true);
     hideTimer_.setInterval(hideAfter);
     connect(&hideTimer_, &QTimer::timeout, this, [this] { hide(true); });
 }
 
 WelcomeBack::~WelcomeBack() {
+    release();
+}
+
+void WelcomeBack::release() {
     // The animations drive the view's root item, and the view's items belong to the engine.
+    hideTimer_.stop();
+    shown_ = false;
     fadeIn_.reset();
     fadeOut_.reset();
     view_.reset();
-    engine_.reset();
 }
 
 bool WelcomeBack::compositorRunning() {
@@ -77,8 +82,8 @@ bool WelcomeBack::compositorRunning() {
 
 void WelcomeBack::load() {
     if (view_) return;
-    engine_ = std::make_unique<QQmlEngine>();
-    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    view_ = std::make_unique<QQuickView>(&engine_->engine(), nullptr);
+    engine_->watch(*view_);
     view_->setTitle(QStringLiteral("Varnel"));
     // Never takes the focus from the application the user is in; on X11 the window manager leaves it
     // alone entirely (no decoration, no task bar entry, on every workspace).

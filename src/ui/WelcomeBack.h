@@ -9,22 +9,28 @@
 #include <QRectF>
 #include <QTimer>
 
+#include "ui/ViewEngine.h"
+
 class QPropertyAnimation;
-class QQmlEngine;
 class QQuickView;
 
 namespace varnel::ui {
 
 // The "Welcome back" bubble shown at the tray icon after an unlock that follows Varnel's own lock. A
 // frameless window that stays on top and never takes the focus; it fades in, hides by itself after a
-// while, and fades out when clicked. Its QML is loaded when it first shows.
+// while, and fades out when clicked. Its QML is loaded when it shows.
 class WelcomeBack : public QObject {
     Q_OBJECT
   public:
     // `composited` tells, at each show, whether a compositor runs: then the window is translucent with a
     // shadow and fades; otherwise it is opaque, cut to the bubble's outline, and shows and hides at once.
-    explicit WelcomeBack(std::chrono::milliseconds hideAfter = std::chrono::seconds(6),
-                         std::function<bool()> composited = compositorRunning, QObject* parent = nullptr);
+    // How long the bubble stays up unless told otherwise.
+    static constexpr std::chrono::seconds shownFor{6};
+
+    // Its QML runs in `engine` (else in one of its own).
+    explicit WelcomeBack(std::chrono::milliseconds hideAfter = shownFor,
+                         std::function<bool()> composited = compositorRunning, ViewEngine* engine = nullptr,
+                         QObject* parent = nullptr);
     ~WelcomeBack() override;
 
     // Shows the bubble at the icon, replacing one already shown at once. `iconFrame`: the icon's frame, or a
@@ -47,10 +53,11 @@ class WelcomeBack : public QObject {
 
   private:
     void load();
+    void release();
     void takeDown();
 
     std::function<bool()> composited_;
-    std::unique_ptr<QQmlEngine> engine_;
+    ViewEngineRef engine_;
     std::unique_ptr<QQuickView> view_;
     std::unique_ptr<QPropertyAnimation> fadeIn_, fadeOut_;
     QTimer hideTimer_;

@@ -16,6 +16,7 @@
 
 #include "Desktop.h"
 #include "support/DeskPhone.h"
+#include "support/ThreadWakeUps.h"
 
 namespace varnel::test {
 namespace {
@@ -309,6 +310,62 @@ std::vector<QVariantList> calls(MockBus& bus, const QString& service, const QStr
     }
     arg.endArray();
     return all;
+}
+
+// The wake-ups of each thread over `ms` of running the event loop, and their sum.
+long wakeUpsOver(qint64 pid, int ms, std::string& byThread) {
+    const auto before = threadWakeUps(pid);
+    holdFor(ms);
+    long all = 0;
+    byThread.clear();
+    for (const auto& [thread, count] : threadWakeUps(pid)) {
+        const auto was = before.find(thread);
+        const long woke = count - (was == before.end() ? 0 : was->second);
+        all += woke;
+        byThread += "  " + thread + ": " + std::to_string(woke) + "\n";
+    }
+    return all;
+}
+
+// A program whose panel has been open and closed again goes back to resting: its threads wake for the
+// engine's tick once a second and for what the bus brings (a phone advertising twice a second), not for a
+// view nobody sees. Counted over ten seconds, so the bound is on events, not on how long anything took.
+TEST(TrayTest, AClosedPanelLeavesTheProgramAtRest) {
+    MockBus system;
+    DeskPhone phone(system);
+    ASSERT_TRUE(phone.ok());
+    TempDir home;
+    ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 120));
+    Desktop desktop(true);
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    Program varnel(desktop, home, system.address());
+    QTimer advertiser;
+    QObject::connect(&advertiser, &QTimer::timeout, [&] { phone.advertise(-55); });
+    advertiser.start(500);
+    ASSERT_TRUE(waitFor([&] { return inPanel(desktop.screenshot(), green).has_value(); }, 2 * limitMs))
+        << varnel.log();
+
+    std::string before, after;
+    const long resting = wakeUpsOver(varnel.pid(), 10000, before);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return desktop.session()
+                       .call(QStringLiteral("tolvane.varnel"), QStringLiteral("/tolvane/varnel"),
+                             QStringLiteral("tolvane.varnel.App"), QStringLiteral("OpenPanel"))
+                       .type() == QDBusMessage::ReplyMessage;
+        },
+        limitMs));
+    ASSERT_TRUE(waitFor([&] { return shown(desktop, QStringLiteral("Varnel")).has_value(); }, limitMs));
+    holdFor(3000); // the charts move a few times
+    desktop.click(desktop.elsewhere());
+    ASSERT_TRUE(waitFor([&] { return !shown(desktop, QStringLiteral("Varnel")); }, limitMs));
+    holdFor(2000); // what closing the window itself sets off is over
+    const long closed = wakeUpsOver(varnel.pid(), 10000, after);
+    EXPECT_LE(closed, 200) << "in 10 s with the panel closed:\n"
+                           << after << "and before it first opened (" << resting << " in all):\n"
+                           << before;
+    advertiser.stop();
+    EXPECT_TRUE(varnel.stop());
 }
 
 TEST(TrayTest, WithoutATrayTheProgramSaysHowToReachItsPanel) {

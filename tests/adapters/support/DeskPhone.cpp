@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "linux/BluezValues.h"
 #include "linux/FilePreferences.h"
 #include "model/RecordsJson.h"
 #include "model/SettingsStore.h"
@@ -35,15 +36,28 @@ QDBusMessage DeskPhone::bluez(const QString& method, const QVariantList& args) {
     return system_.mock(bluezName, QStringLiteral("/"), method, args, QStringLiteral("org.bluez.Mock"));
 }
 
-void DeskPhone::advertise(short rssi) {
-    bluez(QStringLiteral("Advertise"),
-          {path_, QVariant::fromValue(rssi), QVariant::fromValue(ushort(0x004C)), QByteArray("\x10\x05", 2)});
+QString DeskPhone::addDevice(const QString& address, const QString& name) {
+    return bluez(QStringLiteral("AddLEDevice"), {QStringLiteral("hci0"), address, name})
+        .arguments()
+        .value(0)
+        .toString();
 }
 
-bool DeskPhone::storeWatched(const std::filesystem::path& configHome, int threshold, int delay, bool warn) {
+void DeskPhone::advertise(const QString& path, short rssi) {
+    bluez(QStringLiteral("Advertise"),
+          {path, QVariant::fromValue(rssi), QVariant::fromValue(ushort(0x004C)), QByteArray("\x10\x05", 2)});
+}
+
+bool DeskPhone::storeWatched(const std::filesystem::path& configHome, int threshold, int delay, bool warn,
+                             const std::vector<Watched>& others) {
     Settings settings;
     settings.devices = {TrackedDevice{*Uuid::parse("23F9AC43-4B3A-5E09-A77C-D30F73D3E60F"), "Work iPhone",
                                       DeviceKind::phone}};
+    for (const Watched& other : others) {
+        const std::optional<Uuid> id = bluez::peripheralIdentifier(other.address);
+        if (!id) return false;
+        settings.devices.push_back(TrackedDevice{*id, other.name, DeviceKind::phone});
+    }
     LockMode desk;
     desk.name = "Desk";
     desk.threshold = threshold;

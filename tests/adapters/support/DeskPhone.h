@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QString>
 
@@ -19,13 +21,22 @@ class DeskPhone {
     // The phone's object path in the BlueZ stand-in.
     const QString& path() const { return path_; }
     // One advertisement of the phone, heard at `rssi`.
-    void advertise(short rssi);
+    void advertise(short rssi) { advertise(path_, rssi); }
+    // Another of the user's Apple devices in the BlueZ stand-in: its object path, empty when refused.
+    QString addDevice(const QString& address, const QString& name);
+    // One advertisement of the device at `path`.
+    void advertise(const QString& path, short rssi);
+
+    // A device the stored settings watch besides the phone.
+    struct Watched {
+        std::string address, name;
+    };
 
     // Stores settings under `configHome` that watch the phone (its identifier derives from its address) at
     // one location, "Desk", of `threshold` dBm and `delay` seconds, with the heads-up before a lock when
-    // `warn`. False when they could not be written.
+    // `warn`, and `others` too. False when they could not be written.
     static bool storeWatched(const std::filesystem::path& configHome, int threshold, int delay,
-                             bool warn = false);
+                             bool warn = false, const std::vector<Watched>& others = {});
 
   private:
     QDBusMessage bluez(const QString& method, const QVariantList& args);
