@@ -163,6 +163,8 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     bool bluetoothOn() const { return bluetoothOn_; }
     bool screenLocked() const { return screenLocked_; }
     const std::map<Uuid, std::deque<std::optional<int>>>& history() const { return history_; }
+    // Ticks run so far: a view that shows figures once a tick tells by it whether one has passed.
+    long tickCount() const { return tickCount_; }
     const std::optional<LearnSession>& learn() const { return learn_; }
     bool lowPowerActive() const { return lowPowerActive_; }
     const std::optional<std::string>& updateAvailable() const { return updateAvailable_; }

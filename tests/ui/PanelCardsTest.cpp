@@ -49,6 +49,18 @@ TEST(PanelCardsTest, ChartKeepsTheNewestSamplesRightAlignedAndSkipsGaps) {
     }
 }
 
+// A path's points, "M 0 15 L 1 15": a move starts each stretch.
+std::string drawn(const QPainterPath& path) {
+    std::string text;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (!text.empty()) text += ' ';
+        text += (e.isMoveTo() ? "M " : "L ") + QString::number(e.x).toStdString() + ' ' +
+                QString::number(e.y).toStdString();
+    }
+    return text;
+}
+
 TEST(PanelCardsTest, ChartScaleIsFixedAndClipsValuesOutsideIt) {
     const ChartScale scale(180, QSizeF(179, 65));
     EXPECT_DOUBLE_EQ(scale.x(0), 0);
@@ -62,39 +74,40 @@ TEST(PanelCardsTest, ChartScaleIsFixedAndClipsValuesOutsideIt) {
         EXPECT_DOUBLE_EQ(scale.y(c.dbm), c.y);
     }
     const std::vector<ChartPoint> points = {{177, -50}, {178, -120}, {179, -30}};
-    EXPECT_EQ(scale.line(points).toStdString(), "M 177.00 15.00 L 178.00 65.00 L 179.00 0.00");
-    EXPECT_EQ(scale.area(points).toStdString(),
-              "M 177.00 65.00 L 177.00 15.00 L 178.00 65.00 L 179.00 0.00 L 179.00 65.00 Z");
-    EXPECT_EQ(scale.line({{179, -50}}).toStdString(), "");
+    EXPECT_EQ(drawn(scale.line(points)), "M 177 15 L 178 65 L 179 0");
+    // The area closes back to where it started.
+    EXPECT_EQ(drawn(scale.area(points)), "M 177 65 L 177 15 L 178 65 L 179 0 L 179 65 L 177 65");
+    EXPECT_EQ(drawn(scale.line({{179, -50}})), "");
     // A gap breaks the line and the area: nothing is drawn across a time without readings, and a lone
     // sample between gaps draws nothing.
     const std::vector<ChartPoint> gaps = {{0, -50}, {1, -50}, {5, -120}, {8, -30}, {9, -30}};
-    EXPECT_EQ(scale.line(gaps).toStdString(), "M 0.00 15.00 L 1.00 15.00 M 8.00 0.00 L 9.00 0.00");
-    EXPECT_EQ(scale.area(gaps).toStdString(), "M 0.00 65.00 L 0.00 15.00 L 1.00 15.00 L 1.00 65.00 Z "
-                                              "M 8.00 65.00 L 8.00 0.00 L 9.00 0.00 L 9.00 65.00 Z");
-    EXPECT_EQ(scale.rule(-70).toStdString(), "M 0.00 35.00 L 179.00 35.00");
+    EXPECT_EQ(drawn(scale.line(gaps)), "M 0 15 L 1 15 M 8 0 L 9 0");
+    EXPECT_EQ(drawn(scale.area(gaps)), "M 0 65 L 0 15 L 1 15 L 1 65 L 0 65 M 8 65 L 8 0 L 9 0 L 9 65 L 8 65");
+    EXPECT_EQ(drawn(scale.rule(-70)), "M 0 35 L 179 35");
 }
 
 TEST(PanelCardsTest, CardDrawsTheEngineHistoryAgainstTheCurrentThreshold) {
     PanelRig p(test::Config{.devices = {{"Work iPhone"}}, .threshold = -70});
     SignalCardModel& card = *p.panel->cards()->card(0);
-    card.setChartWidth(179);
-    card.setChartHeight(65);
+    int redraws = 0;
+    QObject::connect(&card, &SignalCardModel::chartChanged, [&] { ++redraws; });
     EXPECT_TRUE(card.points().empty());
-    EXPECT_EQ(card.linePath().toStdString(), "");
-    EXPECT_EQ(card.thresholdPath().toStdString(), "M 0.00 35.00 L 179.00 35.00");
+    EXPECT_EQ(card.threshold(), -70);
     EXPECT_EQ(card.signalText().toStdString(), "\u2013 dBm");
 
     p.rig.run(0.5);
     p.rig.hold({-61}, 10);
+    runQueued();
     const std::vector<ChartPoint> points = card.points();
     ASSERT_FALSE(points.empty());
     EXPECT_EQ(points.back(), (ChartPoint{179, -61}));
     EXPECT_EQ(card.signalText().toStdString(), "-61 dBm");
-    EXPECT_TRUE(card.linePath().endsWith(QStringLiteral("L 179.00 26.00")));
+    EXPECT_EQ(redraws, 1);
 
     p.panel->rangeStepper()->plus();
-    EXPECT_EQ(card.thresholdPath().toStdString(), "M 0.00 36.00 L 179.00 36.00");
+    runQueued();
+    EXPECT_EQ(card.threshold(), -71);
+    EXPECT_EQ(redraws, 2);
 }
 
 TEST(PanelCardsTest, CardTextsAndColourFollowTheDeviceStatus) {
@@ -137,6 +150,7 @@ TEST(PanelCardsTest, CardTextsAndColourFollowTheDeviceStatus) {
         SCOPED_TRACE(c.what);
         PanelRig p(c.config);
         c.play(p.rig);
+        runQueued();
         const SignalCardModel& card = *p.panel->cards()->card(0);
         EXPECT_EQ(card.label().toStdString(), "Work");
         EXPECT_EQ(card.kindSymbol().toStdString(), "applewatch");
@@ -177,6 +191,7 @@ TEST(PanelCardsTest, PauseButtonAndMenusFollowThePausedState) {
         EXPECT_DOUBLE_EQ(card.chartOpacity(), s.opacity);
         EXPECT_EQ(labels(card.contextMenu()->entries()), s.context);
         card.togglePause();
+        runQueued();
     }
 }
 

@@ -168,9 +168,10 @@ TEST(PanelHeaderTest, AHiddenPanelPassesNothingOnAndCatchesUpWhenShown) {
     p.panel->setActive(true);
     EXPECT_EQ(headerChanges, 1);
     EXPECT_EQ(p.panel->cards()->rowCount(), rowsBefore + 1);
-    p.rig.run(3);
+    // Shown, it follows the engine again: what it shows changes at once.
+    p.core().setEnabled(false);
     runQueued();
-    EXPECT_GE(headerChanges, 2); // shown, it follows the engine again
+    EXPECT_EQ(headerChanges, 2);
 }
 
 } // namespace

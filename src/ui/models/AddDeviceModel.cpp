@@ -1,5 +1,7 @@
 #include "ui/models/AddDeviceModel.h"
 
+#include "ui/models/Kept.h"
+
 namespace varnel::ui {
 
 AddDeviceModel::AddDeviceModel(Core& core, QObject* parent)
@@ -27,6 +29,7 @@ void AddDeviceModel::add(const QString& id) {
     const Discovered* shown = candidates_->find(id);
     if (!shown) return;
     core_.add(*shown);
+    takeCandidates();
     setOpen(false);
 }
 
@@ -35,12 +38,17 @@ void AddDeviceModel::setHeld(bool held) {
     held_ = held;
     emit heldChanged();
     // Let go, the rows take the engine's order again.
-    if (!held_) refresh();
+    if (!held_) takeCandidates();
 }
 
 void AddDeviceModel::refresh() {
+    if (candidatesTick_ != core_.tickCount()) takeCandidates();
+}
+
+void AddDeviceModel::takeCandidates() {
+    candidatesTick_ = core_.tickCount();
     candidates_->update(core_.nearbyCandidates(), held_);
-    emit changed();
+    if (keep(searchingShown_, searching())) emit searchingChanged();
 }
 
 } // namespace varnel::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -19,7 +21,7 @@ class AddDeviceModel : public QObject {
     QML_UNCREATABLE("Made by the panel's model")
     Q_PROPERTY(bool open READ open WRITE setOpen NOTIFY openChanged)
     Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
-    Q_PROPERTY(bool searching READ searching NOTIFY changed)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     Q_PROPERTY(varnel::ui::CandidateListModel* candidates READ candidates CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString addSymbol READ addSymbol CONSTANT)
@@ -63,20 +65,26 @@ class AddDeviceModel : public QObject {
     // Starts watching the listed candidate with this identifier, then closes the section.
     Q_INVOKABLE void add(const QString& id);
 
-    // Follows the engine's candidates.
+    // Follows the engine's candidates once a tick: their signals, and so their order, move with every
+    // announcement.
     void refresh();
 
   signals:
     void openChanged();
     void heldChanged();
-    void changed();
+    void searchingChanged();
 
   private:
+    void takeCandidates();
+
     Core& core_;
     bool open_ = false;
     bool onScreen_ = false;
     bool held_ = false;
     CandidateListModel* candidates_;
+    bool searchingShown_ = true;
+    // The tick at which the candidates were taken.
+    std::optional<long> candidatesTick_;
 };
 
 } // namespace varnel::ui

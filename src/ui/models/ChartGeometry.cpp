@@ -4,17 +4,6 @@
 #include <iterator>
 
 namespace varnel::ui {
-namespace {
-
-QString number(double value) {
-    return QString::number(value, 'f', 2);
-}
-
-QString at(double x, double y) {
-    return number(x) + QLatin1Char(' ') + number(y);
-}
-
-} // namespace
 
 std::vector<ChartPoint> chartPoints(const std::deque<std::optional<int>>& history, int window) {
     std::vector<ChartPoint> points;
@@ -52,31 +41,34 @@ template <typename Each> void forEachStretch(const std::vector<ChartPoint>& poin
 
 } // namespace
 
-QString ChartScale::line(const std::vector<ChartPoint>& points) const {
-    QString path;
+QPainterPath ChartScale::line(const std::vector<ChartPoint>& points) const {
+    QPainterPath path;
     forEachStretch(points, [&](auto begin, auto end) {
-        for (auto p = begin; p != end; ++p)
-            path += QLatin1String(path.isEmpty() ? "" : " ") + QLatin1String(p == begin ? "M " : "L ") +
-                    at(x(p->x), y(p->dbm));
+        path.moveTo(x(begin->x), y(begin->dbm));
+        for (auto p = std::next(begin); p != end; ++p)
+            path.lineTo(x(p->x), y(p->dbm));
     });
     return path;
 }
 
-QString ChartScale::area(const std::vector<ChartPoint>& points) const {
+QPainterPath ChartScale::area(const std::vector<ChartPoint>& points) const {
     const double bottom = y(lowestDbm);
-    QString path;
+    QPainterPath path;
     forEachStretch(points, [&](auto begin, auto end) {
-        if (!path.isEmpty()) path += QLatin1Char(' ');
-        path += QLatin1String("M ") + at(x(begin->x), bottom);
+        path.moveTo(x(begin->x), bottom);
         for (auto p = begin; p != end; ++p)
-            path += QLatin1String(" L ") + at(x(p->x), y(p->dbm));
-        path += QLatin1String(" L ") + at(x(std::prev(end)->x), bottom) + QLatin1String(" Z");
+            path.lineTo(x(p->x), y(p->dbm));
+        path.lineTo(x(std::prev(end)->x), bottom);
+        path.closeSubpath();
     });
     return path;
 }
 
-QString ChartScale::rule(int dbm) const {
-    return QLatin1String("M ") + at(0, y(dbm)) + QLatin1String(" L ") + at(size_.width(), y(dbm));
+QPainterPath ChartScale::rule(int dbm) const {
+    QPainterPath path;
+    path.moveTo(0, y(dbm));
+    path.lineTo(size_.width(), y(dbm));
+    return path;
 }
 
 } // namespace varnel::ui

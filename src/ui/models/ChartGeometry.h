@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <QPainterPath>
 #include <QSizeF>
-#include <QString>
 
 namespace varnel::ui {
 
@@ -31,12 +31,12 @@ class ChartScale {
     double x(int position) const;
     double y(int dbm) const;
 
-    // SVG path data: the line through the points, the area under it down to -100 dBm, and a horizontal
-    // rule across the chart. Each stretch of samples without a gap is drawn on its own; a lone sample
-    // between gaps draws nothing, as in a line.
-    QString line(const std::vector<ChartPoint>& points) const;
-    QString area(const std::vector<ChartPoint>& points) const;
-    QString rule(int dbm) const;
+    // The line through the points, the area under it down to -100 dBm, and a horizontal rule across the
+    // chart. Each stretch of samples without a gap is drawn on its own; a lone sample between gaps draws
+    // nothing, as in a line.
+    QPainterPath line(const std::vector<ChartPoint>& points) const;
+    QPainterPath area(const std::vector<ChartPoint>& points) const;
+    QPainterPath rule(int dbm) const;
 
   private:
     int window_;

@@ -2,7 +2,7 @@
 
 namespace varnel::ui {
 
-void CountedRowsModel::followCount(int count) {
+void CountedRowsModel::followCount(int count, const std::function<bool(int)>& differs) {
     if (count > count_) {
         beginInsertRows({}, count_, count - 1);
         count_ = count;
@@ -12,7 +12,8 @@ void CountedRowsModel::followCount(int count) {
         count_ = count;
         endRemoveRows();
     }
-    if (count_ > 0) emit dataChanged(index(0), index(count_ - 1));
+    for (int row = 0; row < count_; ++row)
+        if (!differs || differs(row)) emit dataChanged(index(row), index(row));
 }
 
 } // namespace varnel::ui

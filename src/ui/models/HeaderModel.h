@@ -1,11 +1,14 @@
 #pragma once
 
+#include <tuple>
+
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "engine/Core.h"
+#include "ui/models/Kept.h"
 
 namespace varnel::ui {
 
@@ -37,13 +40,17 @@ class HeaderModel : public QObject {
     bool lowPower() const { return core_.lowPowerActive(); }
     QString lowPowerSymbol() const { return QStringLiteral("leaf.fill"); }
 
-    void refresh() { emit changed(); }
+    void refresh() {
+        if (keep(shown_, std::tuple(symbol(), symbolColor(), statusColor(), title(), detail(), lowPower())))
+            emit changed();
+    }
 
   signals:
     void changed();
 
   private:
     const Core& core_;
+    std::tuple<QString, QColor, QColor, QString, QString, bool> shown_;
 };
 
 } // namespace varnel::ui

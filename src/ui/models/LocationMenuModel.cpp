@@ -1,5 +1,7 @@
 #include "ui/models/LocationMenuModel.h"
 
+#include "ui/models/Kept.h"
+
 namespace varnel::ui {
 namespace {
 
@@ -67,7 +69,7 @@ std::vector<MenuEntry> LocationMenuModel::entries() const {
 
 void LocationMenuModel::refresh() {
     items_->refresh();
-    emit changed();
+    if (keep(shown_, std::pair(title(), symbol()))) emit changed();
 }
 
 } // namespace varnel::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -39,6 +40,7 @@ class LocationMenuModel : public QObject {
   private:
     Core& core_;
     MenuItemsModel* items_;
+    std::pair<QString, QString> shown_;
 };
 
 } // namespace varnel::ui

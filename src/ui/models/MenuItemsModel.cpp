@@ -5,7 +5,10 @@
 namespace varnel::ui {
 
 MenuItemsModel::MenuItemsModel(Source source, QObject* parent)
-    : CountedRowsModel(int(source().size()), parent), source_(std::move(source)) {}
+    : CountedRowsModel(int(source().size()), parent), source_(std::move(source)) {
+    for (const MenuEntry& entry : entries())
+        shown_.push_back(look(entry));
+}
 
 QVariant MenuItemsModel::data(const QModelIndex& index, int role) const {
     const std::vector<MenuEntry> all = entries();
@@ -38,8 +41,18 @@ QHash<int, QByteArray> MenuItemsModel::roleNames() const {
             {SeparatorRole, "separator"}};
 }
 
+MenuItemsModel::Look MenuItemsModel::look(const MenuEntry& entry) {
+    return {entry.key, entry.label, entry.symbol, entry.enabled, entry.destructive, entry.separator};
+}
+
 void MenuItemsModel::refresh() {
-    followCount(int(entries().size()));
+    std::vector<Look> now;
+    for (const MenuEntry& entry : entries())
+        now.push_back(look(entry));
+    const std::vector<Look> was = std::exchange(shown_, now);
+    followCount(int(now.size()), [&](int row) {
+        return std::size_t(row) >= was.size() || was[std::size_t(row)] != now[std::size_t(row)];
+    });
 }
 
 void MenuItemsModel::trigger(int row) {

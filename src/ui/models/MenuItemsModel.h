@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "ui/models/CountedRowsModel.h"
@@ -44,14 +45,20 @@ class MenuItemsModel : public varnel::ui::CountedRowsModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Follows the engine: rows in or out when their number changed, every row's data changed.
+    // Follows the engine: rows in or out when their number changed, and the rows that read otherwise than
+    // before changed.
     void refresh();
     // Runs the row's action once the event loop is back: the action may open a prompt with its own event
     // loop, or change this very menu, which must not happen inside the handler of the item chosen.
     Q_INVOKABLE void trigger(int row);
 
   private:
+    // What a row shows.
+    using Look = std::tuple<QString, QString, QString, bool, bool, bool>;
+    static Look look(const MenuEntry& entry);
+
     Source source_;
+    std::vector<Look> shown_;
 };
 
 } // namespace varnel::ui

@@ -1,6 +1,7 @@
 #include "ui/models/PanelModel.h"
 
 #include "ui/Theme.h"
+#include "ui/models/Kept.h"
 
 namespace varnel::ui {
 
@@ -14,7 +15,7 @@ PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
       rangeStepper_(new RangeStepperModel(bridge.core(), this)),
       delayStepper_(new DelayStepperModel(bridge.core(), this)),
       pauseMenu_(new PauseMenuModel(bridge.core(), this)),
-      addDevice_(new AddDeviceModel(bridge.core(), this)) {
+      addDevice_(new AddDeviceModel(bridge.core(), this)), canAddShown_(canAddDevice()) {
     connect(addDevice_, &AddDeviceModel::openChanged, this, &PanelModel::addingChanged);
     // Colours follow the appearance.
     follow(&Theme::shared(), &Theme::changed);
@@ -41,7 +42,7 @@ void PanelModel::refresh() {
     // The section is on screen while the panel is and another device fits.
     addDevice_->setOnScreen(canAddDevice());
     addDevice_->refresh();
-    emit changed();
+    if (keep(canAddShown_, canAddDevice())) emit changed();
 }
 
 } // namespace varnel::ui

@@ -91,6 +91,7 @@ class PanelModel : public varnel::ui::ShownModel {
     DelayStepperModel* delayStepper_;
     PauseMenuModel* pauseMenu_;
     AddDeviceModel* addDevice_;
+    bool canAddShown_;
 };
 
 } // namespace varnel::ui

@@ -1,5 +1,7 @@
 #include "ui/models/PauseMenuModel.h"
 
+#include "ui/models/Kept.h"
+
 namespace varnel::ui {
 
 PauseMenuModel::PauseMenuModel(Core& core, QObject* parent)
@@ -34,7 +36,7 @@ std::vector<MenuEntry> PauseMenuModel::entries() const {
 
 void PauseMenuModel::refresh() {
     items_->refresh();
-    emit changed();
+    if (keep(shown_, std::tuple(title(), symbol(), showIndicator()))) emit changed();
 }
 
 } // namespace varnel::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tuple>
 #include <vector>
 
 #include <QObject>
@@ -38,6 +39,7 @@ class PauseMenuModel : public QObject {
   private:
     Core& core_;
     MenuItemsModel* items_;
+    std::tuple<QString, QString, bool> shown_;
 };
 
 } // namespace varnel::ui

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <tuple>
+
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "engine/Core.h"
+#include "ui/models/Kept.h"
 
 namespace varnel::ui {
 
@@ -32,13 +35,16 @@ class PowerButtonModel : public QObject {
     QColor fillColor() const;
 
     Q_INVOKABLE void toggle();
-    void refresh() { emit changed(); }
+    void refresh() {
+        if (keep(shown_, std::tuple(on(), help(), symbolColor(), fillColor()))) emit changed();
+    }
 
   signals:
     void changed();
 
   private:
     Core& core_;
+    std::tuple<bool, QString, QColor, QColor> shown_;
 };
 
 } // namespace varnel::ui

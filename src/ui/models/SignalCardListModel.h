@@ -29,7 +29,7 @@ class SignalCardListModel : public QAbstractListModel {
 
     SignalCardModel* card(int row) const { return cards_.at(std::size_t(row)); }
 
-    // Follows the engine's devices, then redraws every card.
+    // Follows the engine's devices, then refreshes every card: each tells its view only what changed.
     void refresh();
 
   private:

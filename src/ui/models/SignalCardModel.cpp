@@ -9,8 +9,8 @@ namespace varnel::ui {
 SignalCardModel::SignalCardModel(Core& core, Uuid device, int window, QObject* parent)
     : QObject(parent), core_(core), id_(device), window_(window),
       editMenu_(new MenuItemsModel([&core, device] { return deviceEditEntries(core, device); }, this)),
-      contextMenu_(new MenuItemsModel([&core, device] { return deviceContextEntries(core, device); }, this)) {
-}
+      contextMenu_(new MenuItemsModel([&core, device] { return deviceContextEntries(core, device); }, this)),
+      shown_(take(signalNow())), signalTick_(core.tickCount()) {}
 
 const TrackedDevice* SignalCardModel::tracked() const {
     for (const auto& d : core_.settings().devices)
@@ -18,36 +18,27 @@ const TrackedDevice* SignalCardModel::tracked() const {
     return nullptr;
 }
 
-QString SignalCardModel::label() const {
-    const TrackedDevice* d = tracked();
-    return d ? QString::fromStdString(d->label()) : QString();
-}
-
-QString SignalCardModel::kindSymbol() const {
-    const TrackedDevice* d = tracked();
-    const std::string_view symbol = ui::kindSymbol(d ? d->kind : DeviceKind::other);
-    return QString::fromLatin1(symbol.data(), qsizetype(symbol.size()));
-}
-
-QString SignalCardModel::statusText() const {
-    const TrackedDevice* d = tracked();
-    return d ? QString::fromStdString(core_.status(*d).label()) : QString();
-}
-
-QString SignalCardModel::signalText() const {
-    const std::optional<int> rssi = core_.displayRSSI(id_);
-    return rssi ? QStringLiteral("%1 dBm").arg(*rssi) : QStringLiteral("\u2013 dBm");
-}
-
-QColor SignalCardModel::color() const {
+SignalCardModel::Shown SignalCardModel::take(QString signal) const {
     const TrackedDevice* d = tracked();
     const Palette& palette = Theme::shared().palette();
-    return d ? palette.forStatus(core_.status(*d).value) : palette.secondary;
+    const std::string_view symbol = ui::kindSymbol(d ? d->kind : DeviceKind::other);
+    const auto& history = core_.history();
+    const auto samples = history.find(id_);
+    const std::optional<DeviceStatus> status = d ? std::optional(core_.status(*d)) : std::nullopt;
+    return {.label = d ? QString::fromStdString(d->label()) : QString(),
+            .kindSymbol = QString::fromLatin1(symbol.data(), qsizetype(symbol.size())),
+            .status = status ? QString::fromStdString(status->label()) : QString(),
+            .signal = std::move(signal),
+            .color = status ? palette.forStatus(status->value) : palette.secondary,
+            .paused = d && d->paused,
+            .points =
+                samples == history.end() ? std::vector<ChartPoint>{} : chartPoints(samples->second, window_),
+            .threshold = core_.mode().threshold};
 }
 
-bool SignalCardModel::paused() const {
-    const TrackedDevice* d = tracked();
-    return d && d->paused;
+QString SignalCardModel::signalNow() const {
+    const std::optional<int> rssi = core_.displayRSSI(id_);
+    return rssi ? QStringLiteral("%1 dBm").arg(*rssi) : QStringLiteral("\u2013 dBm");
 }
 
 QString SignalCardModel::pauseSymbol() const {
@@ -58,36 +49,6 @@ QString SignalCardModel::pauseHelp() const {
     return paused() ? QStringLiteral("Resume watching") : QStringLiteral("Pause watching");
 }
 
-void SignalCardModel::setChartWidth(qreal width) {
-    if (qFuzzyCompare(width, chartSize_.width())) return;
-    chartSize_.setWidth(width);
-    emit changed();
-}
-
-void SignalCardModel::setChartHeight(qreal height) {
-    if (qFuzzyCompare(height, chartSize_.height())) return;
-    chartSize_.setHeight(height);
-    emit changed();
-}
-
-std::vector<ChartPoint> SignalCardModel::points() const {
-    const auto& history = core_.history();
-    const auto it = history.find(id_);
-    return it == history.end() ? std::vector<ChartPoint>{} : chartPoints(it->second, window_);
-}
-
-QString SignalCardModel::linePath() const {
-    return scale().line(points());
-}
-
-QString SignalCardModel::areaPath() const {
-    return scale().area(points());
-}
-
-QString SignalCardModel::thresholdPath() const {
-    return scale().rule(core_.mode().threshold);
-}
-
 void SignalCardModel::togglePause() {
     if (const TrackedDevice* d = tracked()) core_.togglePause(*d);
 }
@@ -95,7 +56,22 @@ void SignalCardModel::togglePause() {
 void SignalCardModel::refresh() {
     editMenu_->refresh();
     contextMenu_->refresh();
-    emit changed();
+    Shown now = take(shown_.signal);
+    // A command on the device (pause, rename, remove) shows its signal at once; readings wait for the tick.
+    const bool commanded = now.paused != shown_.paused || now.label != shown_.label;
+    if (commanded || core_.tickCount() != signalTick_) {
+        now.signal = signalNow();
+        signalTick_ = core_.tickCount();
+    }
+    const Shown was = std::exchange(shown_, std::move(now));
+    if (shown_.label != was.label) emit labelChanged();
+    if (shown_.kindSymbol != was.kindSymbol) emit kindSymbolChanged();
+    if (shown_.status != was.status) emit statusTextChanged();
+    if (shown_.signal != was.signal) emit signalTextChanged();
+    if (shown_.color != was.color) emit colorChanged();
+    if (shown_.paused != was.paused) emit pausedChanged();
+    if (shown_.paused != was.paused || shown_.label != was.label) emit pauseNameChanged();
+    if (shown_.points != was.points || shown_.threshold != was.threshold) emit chartChanged();
 }
 
 } // namespace varnel::ui

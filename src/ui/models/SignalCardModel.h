@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include <QColor>
@@ -16,30 +15,28 @@ namespace varnel::ui {
 
 // One watched device's card: its state in words and colour, and its recent signal drawn against the
 // current location's threshold. A card whose device has gone reads as empty until its row is removed.
+//
+// The card shows what it took at its last refresh and tells only what differs since: readings arrive several
+// times a second, and each notification costs the view a redraw. The signal figure moves with every reading,
+// so it is taken once a tick, or at once when a command changed the device.
 class SignalCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's model")
-    Q_PROPERTY(QString label READ label NOTIFY changed)
-    Q_PROPERTY(QString kindSymbol READ kindSymbol NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(QString signalText READ signalText NOTIFY changed)
-    Q_PROPERTY(QColor color READ color NOTIFY changed)
-    Q_PROPERTY(bool paused READ paused NOTIFY changed)
-    Q_PROPERTY(QString pauseSymbol READ pauseSymbol NOTIFY changed)
-    Q_PROPERTY(QString pauseHelp READ pauseHelp NOTIFY changed)
+    Q_PROPERTY(QString label READ label NOTIFY labelChanged)
+    Q_PROPERTY(QString kindSymbol READ kindSymbol NOTIFY kindSymbolChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(QString signalText READ signalText NOTIFY signalTextChanged)
+    Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    Q_PROPERTY(QString pauseSymbol READ pauseSymbol NOTIFY pausedChanged)
+    Q_PROPERTY(QString pauseHelp READ pauseHelp NOTIFY pausedChanged)
     Q_PROPERTY(QString editSymbol READ editSymbol CONSTANT)
     Q_PROPERTY(QString editHelp READ editHelp CONSTANT)
     // The two buttons' names for a screen reader: their help and the device, "Pause Work iPhone".
-    Q_PROPERTY(QString pauseName READ pauseName NOTIFY changed)
-    Q_PROPERTY(QString editName READ editName NOTIFY changed)
-    Q_PROPERTY(qreal chartOpacity READ chartOpacity NOTIFY changed)
-    // The chart's size in points, set by the view; the paths below are drawn for it.
-    Q_PROPERTY(qreal chartWidth READ chartWidth WRITE setChartWidth NOTIFY changed)
-    Q_PROPERTY(qreal chartHeight READ chartHeight WRITE setChartHeight NOTIFY changed)
-    Q_PROPERTY(QString linePath READ linePath NOTIFY changed)
-    Q_PROPERTY(QString areaPath READ areaPath NOTIFY changed)
-    Q_PROPERTY(QString thresholdPath READ thresholdPath NOTIFY changed)
+    Q_PROPERTY(QString pauseName READ pauseName NOTIFY pauseNameChanged)
+    Q_PROPERTY(QString editName READ editName NOTIFY labelChanged)
+    Q_PROPERTY(qreal chartOpacity READ chartOpacity NOTIFY pausedChanged)
     Q_PROPERTY(varnel::ui::MenuItemsModel* editMenu READ editMenu CONSTANT)
     Q_PROPERTY(varnel::ui::MenuItemsModel* contextMenu READ contextMenu CONSTANT)
   public:
@@ -47,12 +44,12 @@ class SignalCardModel : public QObject {
 
     const Uuid& device() const { return id_; }
 
-    QString label() const;
-    QString kindSymbol() const;
-    QString statusText() const;
-    QString signalText() const;
-    QColor color() const;
-    bool paused() const;
+    QString label() const { return shown_.label; }
+    QString kindSymbol() const { return shown_.kindSymbol; }
+    QString statusText() const { return shown_.status; }
+    QString signalText() const { return shown_.signal; }
+    QColor color() const { return shown_.color; }
+    bool paused() const { return shown_.paused; }
     QString pauseSymbol() const;
     QString pauseHelp() const;
     QString editSymbol() const { return QStringLiteral("pencil"); }
@@ -63,16 +60,10 @@ class SignalCardModel : public QObject {
     QString editName() const { return editHelp() + u' ' + label(); }
     qreal chartOpacity() const { return paused() ? 0.35 : 1.0; }
 
-    qreal chartWidth() const { return chartSize_.width(); }
-    qreal chartHeight() const { return chartSize_.height(); }
-    void setChartWidth(qreal width);
-    void setChartHeight(qreal height);
-
-    // The samples drawn, and the paths that draw them.
-    std::vector<ChartPoint> points() const;
-    QString linePath() const;
-    QString areaPath() const;
-    QString thresholdPath() const;
+    // What the chart draws: the samples of the last `window` ticks, and the threshold's rule.
+    int window() const { return window_; }
+    const std::vector<ChartPoint>& points() const { return shown_.points; }
+    int threshold() const { return shown_.threshold; }
 
     MenuItemsModel* editMenu() const { return editMenu_; }
     MenuItemsModel* contextMenu() const { return contextMenu_; }
@@ -81,18 +72,38 @@ class SignalCardModel : public QObject {
     void refresh();
 
   signals:
-    void changed();
+    void labelChanged();
+    void kindSymbolChanged();
+    void statusTextChanged();
+    void signalTextChanged();
+    void colorChanged();
+    void pausedChanged();
+    void pauseNameChanged();
+    // The samples or the threshold.
+    void chartChanged();
 
   private:
+    struct Shown {
+        QString label, kindSymbol, status, signal;
+        QColor color;
+        bool paused = false;
+        std::vector<ChartPoint> points;
+        int threshold = 0;
+    };
+
     const TrackedDevice* tracked() const;
-    ChartScale scale() const { return ChartScale(window_, chartSize_); }
+    // What the card shows now; the signal figure is `signal`, as taken before.
+    Shown take(QString signal) const;
+    QString signalNow() const;
 
     Core& core_;
     Uuid id_;
     int window_;
-    QSizeF chartSize_;
     MenuItemsModel* editMenu_;
     MenuItemsModel* contextMenu_;
+    Shown shown_;
+    // The tick at which the signal figure was taken.
+    long signalTick_;
 };
 
 } // namespace varnel::ui

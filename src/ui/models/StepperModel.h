@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "engine/Core.h"
+#include "ui/models/Kept.h"
 
 namespace varnel::ui {
 
@@ -35,10 +36,15 @@ class StepperModel : public QObject {
     Q_INVOKABLE virtual void minus() = 0;
     Q_INVOKABLE virtual void plus() = 0;
 
-    void refresh() { emit changed(); }
+    virtual void refresh() {
+        if (keep(shown_, value())) emit changed();
+    }
 
   signals:
     void changed();
+
+  private:
+    QString shown_;
 };
 
 // The current location's lock range, one dBm a step between -95 and -45 dBm; each step is one engine
@@ -47,7 +53,7 @@ class RangeStepperModel : public varnel::ui::StepperModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's model")
-    Q_PROPERTY(bool learned READ learned NOTIFY changed)
+    Q_PROPERTY(bool learned READ learned NOTIFY learnedChanged)
     Q_PROPERTY(QString learnedText READ learnedText CONSTANT)
   public:
     explicit RangeStepperModel(Core& core, QObject* parent = nullptr) : StepperModel(parent), core_(core) {}
@@ -70,8 +76,17 @@ class RangeStepperModel : public varnel::ui::StepperModel {
     bool learned() const;
     QString learnedText() const { return QStringLiteral("Learned"); }
 
+    void refresh() override {
+        StepperModel::refresh();
+        if (keep(learnedShown_, learned())) emit learnedChanged();
+    }
+
+  signals:
+    void learnedChanged();
+
   private:
     Core& core_;
+    bool learnedShown_ = false;
 };
 
 // The current location's lock delay: one second a step up to 10 s, five above, between 2 and 60 s; each step

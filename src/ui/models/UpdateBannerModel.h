@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <tuple>
 
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "engine/Core.h"
+#include "ui/models/Kept.h"
 
 namespace varnel::ui {
 
@@ -31,7 +33,9 @@ class UpdateBannerModel : public QObject {
     Q_INVOKABLE void check() {
         if (checkForUpdates_) checkForUpdates_();
     }
-    void refresh() { emit changed(); }
+    void refresh() {
+        if (keep(shown_, std::tuple(shown(), text()))) emit changed();
+    }
 
   signals:
     void changed();
@@ -39,6 +43,7 @@ class UpdateBannerModel : public QObject {
   private:
     const Core& core_;
     std::function<void()> checkForUpdates_;
+    std::tuple<bool, QString> shown_;
 };
 
 } // namespace varnel::ui

@@ -1,9 +1,7 @@
 import QtQuick
-import QtQuick.Shapes
 import Varnel
 
-// A device's recent signal against the lock threshold, without axes; its card model works out the paths
-// for the size it is drawn at.
+// A device's recent signal against the lock threshold, without axes, painted from its card's numbers.
 Item {
     id: chart
     required property SignalCardModel card
@@ -11,61 +9,12 @@ Item {
     implicitHeight: 42
     opacity: card.chartOpacity
 
-    Binding {
-        target: chart.card
-        property: "chartWidth"
-        value: chart.width
-    }
-    Binding {
-        target: chart.card
-        property: "chartHeight"
-        value: chart.height
-    }
-
-    Shape {
+    SignalPlot {
+        id: plot
         anchors.fill: parent
-        antialiasing: true
-
-        ShapePath {
-            strokeColor: "transparent"
-            strokeWidth: 0
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: 0
-                y2: chart.height
-                GradientStop {
-                    position: 0
-                    color: Theme.alpha(chart.card.color, 0.35)
-                }
-                GradientStop {
-                    position: 1
-                    color: Theme.alpha(chart.card.color, 0.02)
-                }
-            }
-            PathSvg {
-                path: chart.card.areaPath
-            }
-        }
-        ShapePath {
-            strokeColor: chart.card.color
-            strokeWidth: 1.5
-            fillColor: "transparent"
-            joinStyle: ShapePath.RoundJoin
-            capStyle: ShapePath.RoundCap
-            PathSvg {
-                path: chart.card.linePath
-            }
-        }
-        ShapePath {
-            strokeColor: Theme.alpha(Theme.orange, 0.9)
-            strokeWidth: 1
-            fillColor: "transparent"
-            strokeStyle: ShapePath.DashLine
-            dashPattern: [4, 3]
-            PathSvg {
-                path: chart.card.thresholdPath
-            }
-        }
+        anchors.margins: -plot.bleed
+        card: chart.card
+        color: chart.card.color
+        ruleColor: Theme.alpha(Theme.orange, 0.9)
     }
 }

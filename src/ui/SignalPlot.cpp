@@ -1,0 +1,69 @@
+#include "ui/SignalPlot.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPen>
+
+#include "ui/Theme.h"
+
+namespace varnel::ui {
+
+SignalPlot::SignalPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+void SignalPlot::setCard(SignalCardModel* card) {
+    if (card == card_) return;
+    disconnect(follows_);
+    card_ = card;
+    if (card_) follows_ = connect(card_, &SignalCardModel::chartChanged, this, [this] { update(); });
+    update();
+    emit cardChanged();
+}
+
+void SignalPlot::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+    emit colorChanged();
+}
+
+void SignalPlot::setRuleColor(const QColor& color) {
+    if (color == ruleColor_) return;
+    ruleColor_ = color;
+    update();
+    emit ruleColorChanged();
+}
+
+void SignalPlot::geometryChange(const QRectF& now, const QRectF& before) {
+    QQuickPaintedItem::geometryChange(now, before);
+    if (now.size() != before.size()) update();
+}
+
+void SignalPlot::paint(QPainter* painter) {
+    if (!card_) return;
+    const QSizeF chart = size().shrunkBy({bleed(), bleed(), bleed(), bleed()});
+    if (chart.isEmpty()) return;
+    const ChartScale scale(card_->window(), chart);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(bleed(), bleed());
+
+    const Theme& theme = Theme::shared();
+    QLinearGradient fade(0, 0, 0, chart.height());
+    fade.setColorAt(0, theme.alpha(color_, 0.35));
+    fade.setColorAt(1, theme.alpha(color_, 0.02));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fade);
+    painter->drawPath(scale.area(card_->points()));
+
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(color_, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->drawPath(scale.line(card_->points()));
+
+    QPen rule(ruleColor_, 1, Qt::CustomDashLine, Qt::SquareCap, Qt::BevelJoin);
+    rule.setDashPattern({4, 3});
+    painter->setPen(rule);
+    painter->drawPath(scale.rule(card_->threshold()));
+}
+
+} // namespace varnel::ui
