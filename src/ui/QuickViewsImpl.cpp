@@ -55,7 +55,7 @@ class QuickViewsImpl final : public QuickViews {
         return versionText(QStringLiteral(VARNEL_VERSION), QStringLiteral(VARNEL_BUILD_NUMBER));
     }
 
-    // One QML engine for every window, made when one first shows and let go a minute after the last closed;
+    // One QML engine for every window, made when one first shows and let go 50 s after the last closed;
     // the windows go before it.
     ViewEngine engine_;
     PanelModel model_;

@@ -1,13 +1,13 @@
 #include "ui/ViewEngine.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 
 #include <QCoreApplication>
 #include <QPixmapCache>
 #include <QQmlEngine>
 #include <QWindow>
+
+#include "ui/GiveBack.h"
 
 namespace varnel::ui {
 
@@ -51,9 +51,7 @@ void ViewEngine::releaseIfIdle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine_.reset();
     QPixmapCache::clear();
-    // The views' heap is mostly in small blocks between others still in use: without this, the freed pages
-    // stay with the program.
-    malloc_trim(0);
+    giveBackViewsMemory(reinterpret_cast<const void*>(&giveBackViewsMemory));
 }
 
 } // namespace varnel::ui
