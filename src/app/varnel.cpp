@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -93,21 +93,23 @@ void useSnapshotFont() {
 constexpr const char* usageLine =
     "usage: varnel [--takeover] [--settings] [--snapshot FOLDER] [--help] [--version]\n";
 
+// Written through stdio: a C++ stream would set up the locale's facets in every run, idle ones too.
 void printUsage() {
-    std::cout
-        << usageLine
-        << "\nLocks the session when the Bluetooth devices you carry (iPhone, Apple Watch, AirPods, iPad) "
-           "go\n"
-           "away from the computer. It runs in the tray; only one copy runs at a time, and starting it\n"
-           "again opens the running copy's panel.\n\n"
-           "  --takeover         end the running copy and run in its place\n"
-           "  --settings         open the settings window (the running copy's, if one runs)\n"
-           "  --snapshot FOLDER  draw the panel, settings and learn windows as PNG images into FOLDER,\n"
-           "                     touching no settings and locking nothing\n"
-           "  -h, --help         show this help and end\n"
-           "  --version          show the version and end\n\n"
-        << "Settings: " << (varnel::linux_platform::configHome() / "tolvane.varnel" / "settings.v1").string()
-        << "\nActivity log: " << varnel::linux_platform::FileLog::defaultPath().string() << "\n";
+    std::fputs(usageLine, stdout);
+    std::fputs(
+        "\nLocks the session when the Bluetooth devices you carry (iPhone, Apple Watch, AirPods, iPad) go\n"
+        "away from the computer. It runs in the tray; only one copy runs at a time, and starting it\n"
+        "again opens the running copy's panel.\n\n"
+        "  --takeover         end the running copy and run in its place\n"
+        "  --settings         open the settings window (the running copy's, if one runs)\n"
+        "  --snapshot FOLDER  draw the panel, settings and learn windows as PNG images into FOLDER,\n"
+        "                     touching no settings and locking nothing\n"
+        "  -h, --help         show this help and end\n"
+        "  --version          show the version and end\n\n",
+        stdout);
+    std::printf("Settings: %s\nActivity log: %s\n",
+                (varnel::linux_platform::configHome() / "tolvane.varnel" / "settings.v1").c_str(),
+                varnel::linux_platform::FileLog::defaultPath().c_str());
 }
 
 // A copy runs, but it did not answer on the session bus (frozen, or on a session bus that has since been
@@ -115,7 +117,7 @@ void printUsage() {
 void sayTheRunningCopyDoesNotAnswer(const QDBusConnection& bus) {
     const QString body = QStringLiteral(
         "Varnel is already running but does not answer. To replace it, run \"varnel --takeover\".");
-    std::cerr << "varnel: " << body.toStdString() << "\n";
+    std::fprintf(stderr, "varnel: %s\n", body.toUtf8().constData());
     varnel::linux_platform::DesktopNotifications(bus).notifyBeforeExit(
         QStringLiteral("Varnel does not answer"), body);
 }
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = varnel::app::parseOptions(arguments, error);
     if (!options) {
-        std::cerr << "varnel: " << error << "\n" << usageLine;
+        std::fprintf(stderr, "varnel: %s\n%s", error.c_str(), usageLine);
         return 2;
     }
     if (options->help) {
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::cout << "varnel " VARNEL_VERSION " (build " VARNEL_BUILD_NUMBER ")\n";
+        std::fputs("varnel " VARNEL_VERSION " (build " VARNEL_BUILD_NUMBER ")\n", stdout);
         return 0;
     }
     // Screenshot mode draws offscreen with the software renderer and a packaged font, so its images are

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -143,10 +142,11 @@ std::optional<std::string> LinuxProcesses::installedBuild() {
     }
     const FileStamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
     if (buildStamp_ && *buildStamp_ == stamp) return installed_;
-    std::ifstream file(setup_.buildFile);
-    std::string text;
+    const FileRead read = readRegularFile(setup_.buildFile);
     buildStamp_ = stamp;
-    installed_ = std::getline(file, text) ? std::optional(text) : std::nullopt;
+    installed_.reset();
+    // Its first line; an empty file holds none.
+    if (read.bytes && !read.bytes->empty()) installed_ = read.bytes->substr(0, read.bytes->find('\n'));
     return installed_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <sys/types.h>
 
 namespace varnel::linux_platform {
@@ -10,6 +11,8 @@ namespace varnel::linux_platform {
 
 // Its start time, in clock ticks since boot: with the process id, a process's identity.
 std::optional<unsigned long long> processStartTime(pid_t pid);
+// The start time field of a /proc/PID/stat line; nothing when the line has none.
+std::optional<unsigned long long> startTimeOfStatLine(std::string_view line);
 // The user that owns it.
 std::optional<uid_t> processOwner(pid_t pid);
 // The program file it runs. A file replaced since it started still counts as the same path.

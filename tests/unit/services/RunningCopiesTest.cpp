@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "linux/CopyRegistry.h"
 #include "linux/LinuxProcesses.h"
@@ -102,6 +106,23 @@ TEST(RunningCopiesTest, ProcFactsDescribeThisProcess) {
     EXPECT_EQ(processOwner(::getpid()), ::getuid());
     EXPECT_EQ(processExecutable(::getpid()), std::filesystem::canonical("/proc/self/exe"));
     EXPECT_EQ(processStartTime(0), std::nullopt);
+}
+
+// The start time is field 22, counted past the command name, which may hold spaces and parentheses.
+TEST(RunningCopiesTest, StartTimeIsReadPastAnyCommandName) {
+    const std::string after = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 ";
+    const std::vector<std::pair<std::string, std::optional<unsigned long long>>> cases = {
+        {"42 (varnel)" + after + "987654 100 200\n", 987654},
+        {"42 (a) b (c) d)" + after + "31 100 200\n", 31},
+        {"42 (varnel)" + after + "5\n", 5},
+        {"42 (varnel)" + after, std::nullopt},
+        {"42 (varnel)" + after + "12x 100\n", std::nullopt},
+        {"42 (varnel)" + after + "-3 100\n", std::nullopt},
+        {"42 varnel S 1 2", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [line, start] : cases)
+        EXPECT_EQ(startTimeOfStatLine(line), start) << line;
 }
 
 TEST(RunningCopiesTest, OnlyConfirmedCopiesCountAndStaleEntriesGo) {
