@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (optimised) and runs them, then times one simulated day through varnel-sim.
+# Builds the benchmarks with the program as it ships (RelWithDebInfo, as scripts/setup.sh builds it) and
+# runs them, then times one simulated day through varnel-sim.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh build-bench -DCMAKE_BUILD_TYPE=Release -DVARNEL_BENCH=ON -DVARNEL_TESTS=OFF >/dev/null
+bash scripts/setup.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_BENCH=ON -DVARNEL_TESTS=OFF >/dev/null
 ./build-bench/bench/varnel_bench
 echo "varnel-sim bench/day.sim:"
 /usr/bin/time -o build-bench/day.time -f "%U %S %e %M" ./build-bench/src/varnel-sim bench/day.sim | tail -n 3
