@@ -1,13 +1,16 @@
 #include "ui/SignalPlot.h"
 
+#include <cmath>
 #include <vector>
 
 #include <QLineF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+#include <QQuickWindow>
 
 #include "ui/Theme.h"
+#include "ui/models/Kept.h"
 
 namespace varnel::ui {
 
@@ -77,10 +80,26 @@ void SignalPlot::paint(QPainter* painter) {
     const std::vector<QLineF> line = pieces(scale.line(card_->points()));
     painter->drawLines(line.data(), int(line.size()));
 
-    QPen rule(ruleColor_, 1, Qt::CustomDashLine, Qt::SquareCap, Qt::BevelJoin);
-    rule.setDashPattern({4, 3});
-    painter->setPen(rule);
-    painter->drawPath(scale.rule(card_->threshold()));
+    painter->drawImage(ruleAt_, rule(scale, chart));
+}
+
+const QImage& SignalPlot::rule(const ChartScale& scale, QSizeF chart) {
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    if (!keep(ruleOf_, std::tuple(card_->threshold(), chart, ruleColor_, ratio))) return rule_;
+    // A strip across the chart holding the rule and its caps, a pixel beyond the chart at either end.
+    const qreal y = scale.y(card_->threshold());
+    ruleAt_ = QPointF(-1, std::floor(y) - 1);
+    rule_ = QImage((QSizeF(chart.width() + 2, 3) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    rule_.setDevicePixelRatio(ratio);
+    rule_.fill(Qt::transparent);
+    QPainter strip(&rule_);
+    strip.setRenderHint(QPainter::Antialiasing);
+    strip.translate(-ruleAt_);
+    QPen pen(ruleColor_, 1, Qt::CustomDashLine, Qt::SquareCap, Qt::BevelJoin);
+    pen.setDashPattern({4, 3});
+    strip.setPen(pen);
+    strip.drawPath(scale.rule(card_->threshold()));
+    return rule_;
 }
 
 } // namespace varnel::ui
