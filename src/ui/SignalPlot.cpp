@@ -16,12 +16,19 @@ namespace varnel::ui {
 
 namespace {
 
-// The path's straight pieces. Drawn one by one they cost the raster engine a fifth of the same path with
-// joins, which a wide pen's stroke works out at every sample; at this width square caps close the joins.
+// The path's straight pieces, a run of equal samples as one. Drawn one by one they cost the raster engine a
+// fifth of the same path with joins, which a wide pen's stroke works out at every sample; at this width
+// square caps close the joins.
 std::vector<QLineF> pieces(const QPainterPath& path) {
     std::vector<QLineF> lines;
-    for (int i = 1; i < path.elementCount(); ++i)
-        if (path.elementAt(i).isLineTo()) lines.emplace_back(path.elementAt(i - 1), path.elementAt(i));
+    for (int i = 1; i < path.elementCount(); ++i) {
+        if (!path.elementAt(i).isLineTo()) continue;
+        const QLineF piece(path.elementAt(i - 1), path.elementAt(i));
+        if (!lines.empty() && lines.back().p2() == piece.p1() && lines.back().dy() == 0 && piece.dy() == 0)
+            lines.back().setP2(piece.p2());
+        else
+            lines.push_back(piece);
+    }
     return lines;
 }
 
@@ -29,6 +36,9 @@ std::vector<QLineF> pieces(const QPainterPath& path) {
 
 SignalPlot::SignalPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    // Over an opaque backdrop the chart hides all under it.
+    connect(this, &QQuickPaintedItem::fillColorChanged, this,
+            [this] { setOpaquePainting(fillColor().alpha() == 255); });
 }
 
 void SignalPlot::setCard(SignalCardModel* card) {
