@@ -101,6 +101,7 @@ Rectangle {
         }
 
         SignalChart {
+            objectName: "cardChart_" + cardView.index
             Layout.fillWidth: true
             Layout.preferredHeight: 42
             card: cardView.card
