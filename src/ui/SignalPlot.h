@@ -1,6 +1,9 @@
 #pragma once
 
+#include <tuple>
+
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -42,9 +45,16 @@ class SignalPlot : public QQuickPaintedItem {
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
   private:
+    // The threshold's rule for `chart` as drawn last: a dashed line costs the raster engine as much as the
+    // rest of the chart, and it moves only with the threshold, the size and its colour.
+    const QImage& rule(const ChartScale& scale, QSizeF chart);
+
     QPointer<SignalCardModel> card_;
     QMetaObject::Connection follows_;
     QColor color_, ruleColor_;
+    QImage rule_;
+    QPointF ruleAt_;
+    std::tuple<int, QSizeF, QColor, qreal> ruleOf_;
 };
 
 } // namespace varnel::ui

@@ -158,6 +158,24 @@ void quietEvening(PanelRig& p) {
     p.core().pause(3600);
 }
 
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A chart is painted over an opaque backdrop: one other than what lies around it shows as a box on its card.
+void expectChartsBlendIn(PanelView& v, const QImage& image, int cards) {
+    for (int i = 0; i < cards; ++i) {
+        SCOPED_TRACE("card " + std::to_string(i));
+        QQuickItem* chart = v.find(("cardChart_" + std::to_string(i)).c_str());
+        ASSERT_TRUE(chart);
+        // Just inside the chart's top left corner, where nothing is drawn, and just outside it on the card.
+        const QPointF corner = chart->mapToScene({0, 0});
+        EXPECT_LE(distance(image.pixelColor((corner + QPointF(1, 1)).toPoint()),
+                           image.pixelColor((corner + QPointF(-4, 1)).toPoint())),
+                  3);
+    }
+}
+
 TEST(PanelViewTest, DrawsEachAppearanceInItsOwnColours) {
     struct Scene {
         const char* name;
@@ -165,6 +183,7 @@ TEST(PanelViewTest, DrawsEachAppearanceInItsOwnColours) {
         std::function<void(PanelRig&)> play;
         const char* menu;
         const char* firstItem;
+        int cards;
     };
     const Scene scenes[] = {
         {"busy",
@@ -173,8 +192,9 @@ TEST(PanelViewTest, DrawsEachAppearanceInItsOwnColours) {
                       {"AirPods Pro", true, "", "airpods"}}},
          busyAfternoon,
          "locationMenu",
-         "locationItem_0"},
-        {"quiet", {.devices = {{"Work iPhone"}}}, quietEvening, "pauseMenu", "pauseItemResume"},
+         "locationItem_0",
+         3},
+        {"quiet", {.devices = {{"Work iPhone"}}}, quietEvening, "pauseMenu", "pauseItemResume", 1},
     };
     // Set VARNEL_PANEL_SHOTS to a folder to keep the images.
     const QString folder = qEnvironmentVariable("VARNEL_PANEL_SHOTS");
@@ -191,10 +211,8 @@ TEST(PanelViewTest, DrawsEachAppearanceInItsOwnColours) {
             const QImage image = v.view().grabWindow();
             ASSERT_FALSE(image.isNull());
             const QColor corner = image.pixelColor(2, 2);
-            const QColor window = Theme::shared().window();
-            EXPECT_LT(std::abs(corner.red() - window.red()) + std::abs(corner.green() - window.green()) +
-                          std::abs(corner.blue() - window.blue()),
-                      30);
+            EXPECT_LT(distance(corner, Theme::shared().window()), 30);
+            expectChartsBlendIn(v, image, scene.cards);
             const QString appearance = dark ? QStringLiteral("dark") : QStringLiteral("light");
             if (!folder.isEmpty())
                 image.save(QDir(folder).filePath(

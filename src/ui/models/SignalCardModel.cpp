@@ -54,11 +54,14 @@ void SignalCardModel::togglePause() {
 }
 
 void SignalCardModel::refresh() {
-    editMenu_->refresh();
-    contextMenu_->refresh();
     Shown now = take(shown_.signal);
     // A command on the device (pause, rename, remove) shows its signal at once; readings wait for the tick.
     const bool commanded = now.paused != shown_.paused || now.label != shown_.label;
+    // The menus read nothing else of the device, and the readings in between would rebuild them for nothing.
+    if (commanded) {
+        editMenu_->refresh();
+        contextMenu_->refresh();
+    }
     if (commanded || core_.tickCount() != signalTick_) {
         now.signal = signalNow();
         signalTick_ = core_.tickCount();

@@ -101,9 +101,13 @@ Rectangle {
         }
 
         SignalChart {
+            objectName: "cardChart_" + cardView.index
             Layout.fillWidth: true
             Layout.preferredHeight: 42
             card: cardView.card
+            // The card over the panel over the window.
+            backdrop: Qt.tint(Qt.tint(cardView.Window.window ? cardView.Window.window.color : "white",
+                                      Theme.material), cardView.color)
         }
     }
 

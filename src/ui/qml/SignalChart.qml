@@ -5,6 +5,9 @@ import Varnel
 Item {
     id: chart
     required property SignalCardModel card
+    // The opaque colour that shows behind the chart: painted over it, the chart hides what lies under it from
+    // the renderer, which then leaves it alone when the chart moves.
+    property color backdrop: "transparent"
 
     implicitHeight: 42
     opacity: card.chartOpacity
@@ -14,6 +17,7 @@ Item {
         anchors.fill: parent
         anchors.margins: -plot.bleed
         card: chart.card
+        fillColor: chart.backdrop
         color: chart.card.color
         ruleColor: Theme.alpha(Theme.orange, 0.9)
     }
