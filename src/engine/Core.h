@@ -165,6 +165,9 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     const std::map<Uuid, std::deque<std::optional<int>>>& history() const { return history_; }
     // Ticks run so far: a view that shows figures once a tick tells by it whether one has passed.
     long tickCount() const { return tickCount_; }
+    // Counts what the engine published but for readings alone (a device or a candidate heard again): a
+    // view that shows readings once a tick skips the changes that brought nothing else.
+    long revision() const { return revision_; }
     const std::optional<LearnSession>& learn() const { return learn_; }
     bool lowPowerActive() const { return lowPowerActive_; }
     const std::optional<std::string>& updateAvailable() const { return updateAvailable_; }
@@ -315,6 +318,12 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::span<const TrackedDevice> allowedInPlace() const;
 
     void published() {
+        ++revision_;
+        tellObservers();
+    }
+    // A reading came in, and nothing else changed.
+    void heard() { tellObservers(); }
+    void tellObservers() {
         for (auto& listener : observers_)
             listener();
     }
@@ -410,6 +419,7 @@ class Core : public CentralDelegate, public PeripheralDelegate {
     std::optional<Steady> bluetoothOffSince_;
     bool screenLocked_ = false;
     long tickCount_ = 0;
+    long revision_ = 0;
     std::map<Uuid, std::deque<std::optional<int>>> history_;
     std::optional<LearnSession> learn_;
     DeskStretch desk_;

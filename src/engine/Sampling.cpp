@@ -57,7 +57,7 @@ void Core::record(Live& entry, const Uuid& id, int dbm, bool ad) {
     ++(ad ? entry.adCount : entry.readCount);
     if (learn_ && !learn_->finished) learn_->readings[id].push_back({at - learn_->start, dbm, ad});
     if (!learn_) desk_.add(id, at, dbm, ad);
-    published();
+    heard();
 }
 
 std::optional<int> Core::smoothed(const Uuid& id, Steady now) const {

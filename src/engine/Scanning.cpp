@@ -87,6 +87,9 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
         // Devices advertise many times a second under one name: its kind is guessed again only when it
         // changes, and Apple data once seen is remembered.
         Discovered& candidate = existing->second;
+        // Heard again as it was, it brings only a reading.
+        const bool same = candidate.name == *name && (candidate.isApple || !isApple) &&
+                          (!ad.paired || candidate.paired == ad.paired);
         if (candidate.name != *name) {
             candidate.name = *name;
             candidate.kind = guessKind(*name);
@@ -95,10 +98,14 @@ void Core::didDiscover(Central&, const PeripheralRef& p, const Advertisement& ad
         candidate.lastSeen = now();
         candidate.isApple = candidate.isApple || isApple;
         if (ad.paired) candidate.paired = ad.paired;
+        if (same)
+            heard();
+        else
+            published();
     } else {
         discovered_.emplace(id, Discovered{id, *name, rssi, now(), guessKind(*name), isApple, ad.paired});
+        published();
     }
-    published();
 
     for (std::size_t i = 0; i < settings_.devices.size(); ++i) {
         if (settings_.devices[i].id != id) continue;

@@ -18,7 +18,9 @@ PanelModel::PanelModel(EngineBridge& bridge, PanelHooks hooks, QObject* parent)
       addDevice_(new AddDeviceModel(bridge.core(), this)), canAddShown_(canAddDevice()) {
     connect(addDevice_, &AddDeviceModel::openChanged, this, &PanelModel::addingChanged);
     // Colours follow the appearance.
-    follow(&Theme::shared(), &Theme::changed);
+    connect(&Theme::shared(), &Theme::changed, this, [this] {
+        if (active()) refresh();
+    });
 }
 
 void PanelModel::openLearnWindow() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -75,8 +77,16 @@ class PanelModel : public varnel::ui::ShownModel {
     void addingChanged();
 
   private:
-    void catchUp() override { refresh(); }
-    void hidden() override { addDevice_->setOnScreen(false); }
+    // Readings alone change nothing shown until the next tick: the panel draws once a tick.
+    void catchUp() override {
+        if (bridge_.core().revision() == shownRevision_) return;
+        shownRevision_ = bridge_.core().revision();
+        refresh();
+    }
+    void hidden() override {
+        addDevice_->setOnScreen(false);
+        shownRevision_.reset();
+    }
     void refresh();
 
     EngineBridge& bridge_;
@@ -91,6 +101,8 @@ class PanelModel : public varnel::ui::ShownModel {
     DelayStepperModel* delayStepper_;
     PauseMenuModel* pauseMenu_;
     AddDeviceModel* addDevice_;
+    // The engine's revision the panel last showed; none while hidden.
+    std::optional<long> shownRevision_;
     bool canAddShown_;
 };
 

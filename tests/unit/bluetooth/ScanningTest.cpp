@@ -279,3 +279,40 @@ TEST(ScanningTest, BluetoothOffClearsFarAndASecondOffReportIsSilent) {
 }
 
 } // namespace
+
+// The engine's revision counts what it published but readings: views that show readings once a tick skip
+// the rest, so a change that is not a reading must never pass as one.
+TEST(ScanningTest, OnlyReadingsLeaveTheRevisionAsItWas) {
+    Rig rig(Config{.devices = {{"Work iPhone"}}});
+    rig.start();
+    // A candidate that is known by the name it advertises.
+    const PeripheralRef stranger = quietPeripheral(rig, deviceId(7));
+    const std::string name = "Anna's iPhone";
+    report(rig, stranger, -60, appleData, name);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool counted;
+    };
+    const Step steps[] = {
+        {"a watched device's reading", [&] { rig.record(1, -61); }, false},
+        {"a candidate heard again as it was", [&] { report(rig, stranger, -63, appleData, name); }, false},
+        {"a candidate heard again without its Apple data",
+         [&] {
+             report(rig, stranger, -64, Bytes{1, 2});
+         },
+         false},
+        {"a new candidate", [&] { report(rig, quietPeripheral(rig, deviceId(8), "Anna's iPad"), -70); },
+         true},
+        {"a candidate with a new name",
+         [&] { report(rig, stranger, -60, appleData, std::string("Anna's new iPhone")); }, true},
+        {"a tick", [&] { rig.run(1); }, true},
+        {"a command", [&] { rig.core->togglePause(rig.core->settings().devices.front()); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const long before = rig.core->revision();
+        step.act();
+        EXPECT_EQ(rig.core->revision() != before, step.counted);
+    }
+}
