@@ -51,7 +51,7 @@ void ViewEngine::releaseIfIdle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine_.reset();
     QPixmapCache::clear();
-    giveBackViewsMemory(reinterpret_cast<const void*>(&giveBackViewsMemory));
+    giveBackViewsMemory();
 }
 
 } // namespace varnel::ui
