@@ -136,6 +136,45 @@ std::optional<Window> shown(Desktop& desktop, const QString& title) {
     return found.front();
 }
 
+// The desk phone watched at -70 dBm, with a delay long enough to see the warning before the lock, a desktop
+// with a tray for the program, and the phone advertising `rssi` twice a second (nothing while it is unset).
+struct PhoneOnTheDesk {
+    PhoneOnTheDesk() : phone(system) {
+        stored = phone.ok() && DeskPhone::storeWatched(home.path() / "config", -70, 120);
+        QObject::connect(&advertiser, &QTimer::timeout, [this] {
+            if (rssi) phone.advertise(*rssi);
+        });
+        advertiser.start(500);
+    }
+    // Why the room is not usable; empty when it is.
+    std::string failure() const {
+        return stored ? desktop.failure().toStdString()
+                      : std::string("the stand-in services did not come up");
+    }
+    Program& start() { return varnel.emplace(desktop, home, system.address()); }
+
+    MockBus system;
+    DeskPhone phone;
+    TempDir home;
+    bool stored = false;
+    Desktop desktop{true};
+    std::optional<Program> varnel;
+    std::optional<short> rssi;
+    QTimer advertiser;
+};
+
+// Asks the running copy for its panel, as a copy started by hand does.
+bool askForThePanel(Desktop& desktop) {
+    return waitFor(
+        [&] {
+            return desktop.session()
+                       .call(QStringLiteral("tolvane.varnel"), QStringLiteral("/tolvane/varnel"),
+                             QStringLiteral("tolvane.varnel.App"), QStringLiteral("OpenPanel"))
+                       .type() == QDBusMessage::ReplyMessage;
+        },
+        limitMs);
+}
+
 TEST(TrayTest, ClicksOnTheIconOpenThePanelAndSwitchProtection) {
     Desktop desktop(true);
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
@@ -236,15 +275,7 @@ TEST(TrayTest, ThePanelIsDrawnInSoftwareUnlessTheUserChoseARenderer) {
         SCOPED_TRACE(c.choice.empty() ? std::string("no choice") : c.choice.begin()->first.toStdString());
         TempDir home;
         Program varnel(desktop, home, {}, c.choice);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return desktop.session()
-                           .call(QStringLiteral("tolvane.varnel"), QStringLiteral("/tolvane/varnel"),
-                                 QStringLiteral("tolvane.varnel.App"), QStringLiteral("OpenPanel"))
-                           .type() == QDBusMessage::ReplyMessage;
-            },
-            limitMs))
-            << varnel.log();
+        ASSERT_TRUE(askForThePanel(desktop)) << varnel.log();
         ASSERT_TRUE(waitFor([&] { return shown(desktop, QStringLiteral("Varnel")).has_value(); }, limitMs))
             << "no panel";
         // A driver is loaded as the window is first drawn, which may follow its showing a little.
@@ -255,22 +286,11 @@ TEST(TrayTest, ThePanelIsDrawnInSoftwareUnlessTheUserChoseARenderer) {
 }
 
 TEST(TrayTest, TheIconFollowsAPhoneThatIsHeardAndWalksAway) {
-    MockBus system;
-    DeskPhone phone(system);
-    ASSERT_TRUE(phone.ok());
-    // The phone watched at -70 dBm, with a delay long enough to see the warning before the lock.
-    TempDir home;
-    ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 120));
-
-    Desktop desktop(true);
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Program varnel(desktop, home, system.address());
-    std::optional<short> rssi; // what the phone advertises twice a second; nothing while it is silent
-    QTimer advertiser;
-    QObject::connect(&advertiser, &QTimer::timeout, [&] {
-        if (rssi) phone.advertise(*rssi);
-    });
-    advertiser.start(500);
+    PhoneOnTheDesk room;
+    ASSERT_EQ(room.failure(), "");
+    Desktop& desktop = room.desktop;
+    std::optional<short>& rssi = room.rssi;
+    Program& varnel = room.start();
     auto iconShows = [&](const std::function<bool(QColor)>& colour) {
         return waitFor([&] { return inPanel(desktop.screenshot(), colour).has_value(); }, 2 * limitMs);
     };
@@ -287,7 +307,7 @@ TEST(TrayTest, TheIconFollowsAPhoneThatIsHeardAndWalksAway) {
     // Heard far away: locking soon, the orange key.
     rssi = -95;
     ASSERT_TRUE(iconShows(orange)) << varnel.log();
-    advertiser.stop();
+    room.advertiser.stop();
     EXPECT_EQ(varnel.count("LOCK: "), 0);
     EXPECT_TRUE(varnel.stop()) << "the program did not end cleanly";
 }
@@ -331,30 +351,17 @@ long wakeUpsOver(qint64 pid, int ms, std::string& byThread) {
 // engine's tick once a second and for what the bus brings (a phone advertising twice a second), not for a
 // view nobody sees. Counted over ten seconds, so the bound is on events, not on how long anything took.
 TEST(TrayTest, AClosedPanelLeavesTheProgramAtRest) {
-    MockBus system;
-    DeskPhone phone(system);
-    ASSERT_TRUE(phone.ok());
-    TempDir home;
-    ASSERT_TRUE(DeskPhone::storeWatched(home.path() / "config", -70, 120));
-    Desktop desktop(true);
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    Program varnel(desktop, home, system.address());
-    QTimer advertiser;
-    QObject::connect(&advertiser, &QTimer::timeout, [&] { phone.advertise(-55); });
-    advertiser.start(500);
+    PhoneOnTheDesk room;
+    ASSERT_EQ(room.failure(), "");
+    Desktop& desktop = room.desktop;
+    room.rssi = -55;
+    Program& varnel = room.start();
     ASSERT_TRUE(waitFor([&] { return inPanel(desktop.screenshot(), green).has_value(); }, 2 * limitMs))
         << varnel.log();
 
     std::string before, after;
     const long resting = wakeUpsOver(varnel.pid(), 10000, before);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return desktop.session()
-                       .call(QStringLiteral("tolvane.varnel"), QStringLiteral("/tolvane/varnel"),
-                             QStringLiteral("tolvane.varnel.App"), QStringLiteral("OpenPanel"))
-                       .type() == QDBusMessage::ReplyMessage;
-        },
-        limitMs));
+    ASSERT_TRUE(askForThePanel(desktop));
     ASSERT_TRUE(waitFor([&] { return shown(desktop, QStringLiteral("Varnel")).has_value(); }, limitMs));
     holdFor(3000); // the charts move a few times
     desktop.click(desktop.elsewhere());
@@ -364,7 +371,7 @@ TEST(TrayTest, AClosedPanelLeavesTheProgramAtRest) {
     EXPECT_LE(closed, 200) << "in 10 s with the panel closed:\n"
                            << after << "and before it first opened (" << resting << " in all):\n"
                            << before;
-    advertiser.stop();
+    room.advertiser.stop();
     EXPECT_TRUE(varnel.stop());
 }
 
