@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/ThreadWakeUps.h"
-
 namespace varnel::test {
 
 double cpuSeconds(qint64 pid) {
@@ -58,10 +56,6 @@ void end(QProcess& process) {
     process.terminate();
     if (!process.waitForFinished(20000)) process.kill();
     process.waitForFinished();
-}
-
-long wakeUpsOf(qint64 pid) {
-    return wakeUps(pid);
 }
 
 Room::Room(int devices) : desktop_(true), phone_(system_) {

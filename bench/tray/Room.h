@@ -22,8 +22,6 @@ namespace varnel::test {
 double cpuSeconds(qint64 pid);
 // Resident memory in MiB.
 double rssMiB(qint64 pid);
-// How often its threads have been woken so far (see ThreadWakeUps.h).
-long wakeUpsOf(qint64 pid);
 
 // One figure of both programs and their ratio.
 void row(const char* what, const char* unit, double varnel, double bare);

@@ -23,6 +23,7 @@
 #include "Room.h"
 #include "ScreenWatch.h"
 #include "support/EventLoop.h"
+#include "support/ThreadWakeUps.h"
 
 namespace varnel::test {
 namespace {
@@ -43,7 +44,7 @@ Stretch measure(qint64 varnel, qint64 bare, int ms) {
     Stretch s;
     s.seconds = ms / 1000.0;
     std::vector<double> ratios;
-    const long w0[2] = {wakeUpsOf(varnel), wakeUpsOf(bare)};
+    const long w0[2] = {wakeUps(varnel), wakeUps(bare)};
     for (int i = 0; i < slices; ++i) {
         const double v0 = cpuSeconds(varnel), b0 = cpuSeconds(bare);
         holdFor(ms / slices);
@@ -52,8 +53,8 @@ Stretch measure(qint64 varnel, qint64 bare, int ms) {
         s.cpu[1] += bc;
         if (bc > 0) ratios.push_back(vc / bc);
     }
-    s.wakes[0] = wakeUpsOf(varnel) - w0[0];
-    s.wakes[1] = wakeUpsOf(bare) - w0[1];
+    s.wakes[0] = wakeUps(varnel) - w0[0];
+    s.wakes[1] = wakeUps(bare) - w0[1];
     std::sort(ratios.begin(), ratios.end());
     if (!ratios.empty())
         s.median = ratios.size() % 2 ? ratios[ratios.size() / 2]
