@@ -1,38 +1,14 @@
 #include "ui/SignalPlot.h"
 
 #include <cmath>
-#include <vector>
 
-#include <QLineF>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
 #include <QQuickWindow>
 
-#include "ui/Theme.h"
 #include "ui/models/Kept.h"
 
 namespace varnel::ui {
-
-namespace {
-
-// The path's straight pieces, a run of equal samples as one. Drawn one by one they cost the raster engine a
-// fifth of the same path with joins, which a wide pen's stroke works out at every sample; at this width
-// square caps close the joins.
-std::vector<QLineF> pieces(const QPainterPath& path) {
-    std::vector<QLineF> lines;
-    for (int i = 1; i < path.elementCount(); ++i) {
-        if (!path.elementAt(i).isLineTo()) continue;
-        const QLineF piece(path.elementAt(i - 1), path.elementAt(i));
-        if (!lines.empty() && lines.back().p2() == piece.p1() && lines.back().dy() == 0 && piece.dy() == 0)
-            lines.back().setP2(piece.p2());
-        else
-            lines.push_back(piece);
-    }
-    return lines;
-}
-
-} // namespace
 
 SignalPlot::SignalPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -73,24 +49,11 @@ void SignalPlot::paint(QPainter* painter) {
     if (!card_) return;
     const QSizeF chart = size().shrunkBy({bleed(), bleed(), bleed(), bleed()});
     if (chart.isEmpty()) return;
-    const ChartScale scale(card_->window(), chart);
-    painter->setRenderHint(QPainter::Antialiasing);
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    tape_.show({chart, bleed(), ratio, card_->window(), color_, fillColor()}, card_->points());
+    tape_.drawOn(*painter);
     painter->translate(bleed(), bleed());
-
-    const Theme& theme = Theme::shared();
-    QLinearGradient fade(0, 0, 0, chart.height());
-    fade.setColorAt(0, theme.alpha(color_, 0.35));
-    fade.setColorAt(1, theme.alpha(color_, 0.02));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(fade);
-    painter->drawPath(scale.area(card_->points()));
-
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(color_, 1.5, Qt::SolidLine, Qt::SquareCap));
-    const std::vector<QLineF> line = pieces(scale.line(card_->points()));
-    painter->drawLines(line.data(), int(line.size()));
-
-    painter->drawImage(ruleAt_, rule(scale, chart));
+    painter->drawImage(ruleAt_, rule(ChartScale(card_->window(), chart), chart));
 }
 
 const QImage& SignalPlot::rule(const ChartScale& scale, QSizeF chart) {

@@ -8,14 +8,16 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/ChartTape.h"
 #include "ui/models/SignalCardModel.h"
 
 namespace varnel::ui {
 
 // A card's chart: the area under its recent signal in a fading gradient, the line over it, and the
 // threshold's dashed rule. Painted from the card's numbers, and again only when they, the size or the
-// colours change: the history moves once a tick. The item reaches `bleed` beyond the chart on every side:
-// the caps of the line and of the rule's dashes stand out of the chart, and a painted item clips at its edge.
+// colours change: the history moves once a tick, and then only its newest piece is painted (ChartTape). The
+// item reaches `bleed` beyond the chart on every side: the caps of the line and of the rule's dashes stand
+// out of the chart, and a painted item clips at its edge.
 class SignalPlot : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +52,7 @@ class SignalPlot : public QQuickPaintedItem {
     const QImage& rule(const ChartScale& scale, QSizeF chart);
 
     QPointer<SignalCardModel> card_;
+    ChartTape tape_;
     QMetaObject::Connection follows_;
     QColor color_, ruleColor_;
     QImage rule_;
