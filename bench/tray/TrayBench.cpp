@@ -144,7 +144,8 @@ int run(int seconds) {
     holdFor(5000);
     const std::optional<double> cold = openPanel(desktop, screen);
     holdFor(3000);
-    const Stretch open = measure(v, bareWindow->processId(), 20000);
+    // Twice as long as the other stretches: a frame a second is little CPU, and the bare window's varies.
+    const Stretch open = measure(v, bareWindow->processId(), 40000);
     print("The panel open", "a bare Qt Quick window", open, rssMiB(v), rssMiB(bareWindow->processId()),
           "≤ 1.5×", "≤ 1.2×");
     end(*bareWindow);
