@@ -26,9 +26,10 @@ struct ChartLook {
 
 // A chart's area and line, kept on a strip of device pixels wider than the chart. A tick moves every sample
 // one place to the left; on the tape that is the chart's window sliding one place to the right, so only the
-// newest piece is painted: a full repaint of an antialiased chart costs the raster engine ten times as
-// much. The window lands on whole pixels, so the chart moves in whole pixels and each sample is within half
-// a pixel of its place; every sample's pixels are those a full repaint at that offset would give.
+// newest piece is painted: a full repaint costs the raster engine several times as much, and more the
+// longer the history. The window lands on whole pixels, so the chart moves in whole pixels and each sample
+// is within half a pixel of its place; the pixels are those a full repaint at that offset gives, to within
+// a few levels of smoothing where a piece was clipped.
 class ChartTape {
   public:
     // Brings the tape to `points` (as `chartPoints` gives them), painting only what they added to those of
