@@ -29,7 +29,8 @@ namespace varnel::test {
 namespace {
 
 constexpr int devices = 3;
-// The views are let go a minute after the last one closed; the second closed stretch starts then.
+// The views are let go 50 s after the last one closed; the second closed stretch starts a minute after,
+// by which the memory they took must be back.
 constexpr int releasedAfterMs = 60000;
 
 // One stretch of both programs: CPU seconds, wake-ups, and the median of its slices' CPU ratios (CPU time is

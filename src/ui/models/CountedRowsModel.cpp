@@ -12,8 +12,12 @@ void CountedRowsModel::followCount(int count, const std::function<bool(int)>& di
         count_ = count;
         endRemoveRows();
     }
+    if (!differs) {
+        if (count_ > 0) emit dataChanged(index(0), index(count_ - 1));
+        return;
+    }
     for (int row = 0; row < count_; ++row)
-        if (!differs || differs(row)) emit dataChanged(index(row), index(row));
+        if (differs(row)) emit dataChanged(index(row), index(row));
 }
 
 } // namespace varnel::ui
